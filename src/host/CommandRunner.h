@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+#include "Prompts.h"
+#include "SshExec.h"
+#include "SshSession.h"
+
+namespace korvath {
+
+// The one door through which shell commands reach the host. Operations built
+// on it take this interface, so a scripted runner can stand in for the host
+// where a test pins exact command strings or injects faults.
+class ICommandRunner {
+public:
+    virtual ~ICommandRunner() = default;
+    // True when the command exited 0; Data is then its standard output. False on
+    // a non-zero exit or a transport failure; with ErrShow, Data is
+    // "Error Code" + exit code + ": " + error output, otherwise empty.
+    virtual bool RunCommand(const QString& Command, QString& Data, bool ErrShow,
+                            bool Silent) = 0;
+};
+
+// What the runner needs from the windows and from the sign-in and background
+// work that later layers own. The defaults describe a process without windows
+// (the command-line client and the tests).
+class IRunnerHooks {
+public:
+    virtual ~IRunnerHooks() = default;
+    // Runs Work to completion. With Watch the wait watcher runs alongside and
+    // shows the wait box once the command has kept the user waiting.
+    virtual void RunExec(const std::function<void()>& Work, bool Watch) {
+        (void)Watch;
+        Work();
+    }
+    // The wait box exists, is not showing, the transfer progress window is not
+    // showing and the main window is visible.
+    virtual bool CanWatch() const { return false; }
+    virtual void SetMainWindowEnabled(bool Enabled) { (void)Enabled; }
+    virtual void ShowMainWindow() {}
+    virtual void SetErrorCheckerEnabled(bool Enabled) { (void)Enabled; }
+    virtual void PauseBackgroundWork() {}
+    virtual void ResumeBackgroundWork() {}
+    virtual void BeginLogin() {}
+    virtual void OpenLoginUI() {}
+};
+
+class TCommandRunner final : public ICommandRunner {
+public:
+    static constexpr int ErrorLimit = 5;
+    static constexpr int ErrorCheckerInterval = 2000;
+
+    TCommandRunner() = default;
+    explicit TCommandRunner(IRunnerHooks* Hooks) : FHooks(Hooks) {}
+
+    void SetHooks(IRunnerHooks* Hooks) { FHooks = Hooks != nullptr ? Hooks : &FNoHooks; }
+    IRunnerHooks& Hooks() const { return *FHooks; }
+
+    bool RunCommand(const QString& Command, QString& Data, bool ErrShow, bool Silent) override;
+
+    // The ErrorChecker timer's tick after a sign-off: offers to sign in again.
+    void ErrorCheckerTimer(IPrompts& Prompts);
+
+    ISshSessionPtr SshSession;
+    ISshExecPtr SshExec;
+    int ErrorCount = 0;
+    std::atomic<bool> CommandBusy{false};
+    QDateTime RequestStartTime;
+    int LoginMode = 0;
+
+private:
+    IRunnerHooks FNoHooks;
+    IRunnerHooks* FHooks = &FNoHooks;
+};
+
+}  // namespace korvath

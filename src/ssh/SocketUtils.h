@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "Exception.h"
+
+namespace korvath {
+
+using TSocket = int;
+constexpr TSocket InvalidSocket = -1;
+
+// Keeps the socket layer available while any holder lives. On POSIX there is
+// nothing to start, but the counting is kept so that the first creation and the
+// last release are decided exactly once.
+class IWinSock {
+public:
+    virtual ~IWinSock() = default;
+    // Creates a TCP stream socket of the family, resolves Host and connects to
+    // the first resolved address that accepts. Raises ESocketError.
+    virtual TSocket ConnectSocket(const QString& Host, uint16_t Port, uint8_t Family) = 0;
+};
+
+class TWinSock final : public IWinSock {
+public:
+    TWinSock();
+    ~TWinSock() override;
+    TWinSock(const TWinSock&) = delete;
+    TWinSock& operator=(const TWinSock&) = delete;
+    TSocket ConnectSocket(const QString& Host, uint16_t Port, uint8_t Family) override;
+    static int InstanceCount();
+};
+
+std::shared_ptr<IWinSock> GetWinSock();
+
+// Returns quietly for 0 and for the would-block codes; otherwise raises
+// ESocketError "Windows socket error: %s (%d), on API '%s'". Negative codes are
+// resolver (getaddrinfo) results, positive codes are errno values.
+void CheckSocketResult(int ErrorCode, const QString& Api);
+
+// The system's text for a socket or resolver error code.
+QString SocketErrorText(int ErrorCode);
+
+}  // namespace korvath

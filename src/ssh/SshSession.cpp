@@ -1,0 +1,401 @@
+#include "SshSession.h"
+
+#include <libssh2.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <cstring>
+
+namespace korvath {
+
+namespace {
+
+// Allocation functions handed to libssh2: allocations come back zero-filled.
+void* SshAlloc(size_t count, void** /*abstract*/) { return std::calloc(1, count == 0 ? 1 : count); }
+void SshFree(void* ptr, void** /*abstract*/) { std::free(ptr); }
+void* SshRealloc(void* ptr, size_t count, void** /*abstract*/) { return std::realloc(ptr, count); }
+
+class TSshSession final : public ISshSession {
+public:
+    TSshSession(const QString& Host, uint16_t Port)
+        : FWinSock(GetWinSock()), FLibSsh2(GetLibSsh2()), FHost(Host), FPort(Port) {
+        FKnownHostCheckSettings.KnownHostsFile = DefaultKnownHostsFile();
+    }
+    ~TSshSession() override {
+        try {
+            Disconnect();
+        } catch (...) {
+        }
+    }
+    TSshSession(const TSshSession&) = delete;
+    TSshSession& operator=(const TSshSession&) = delete;
+
+    LIBSSH2_SESSION* GetSessionHandle() const override { return FAddr; }
+    TSocket GetSocketHandle() const override { return FSock; }
+    TSessionState GetSessionState() const override { return FState; }
+
+    bool GetBlockingMode() const override {
+        return FAddr != nullptr && libssh2_session_get_blocking(FAddr) != 0;
+    }
+    void SetBlockingMode(bool Blocking) override {
+        if (FAddr != nullptr) libssh2_session_set_blocking(FAddr, Blocking ? 1 : 0);
+    }
+    void SetCompression(bool Value) override { FCompression = Value; }
+
+    QString GetServerBanner() const override {
+        if (FAddr == nullptr) return {};
+        const char* banner = libssh2_session_banner_get(FAddr);
+        return banner != nullptr ? DecodeText(QByteArray(banner)) : QString();
+    }
+
+    QString DescribeNegotiatedMethods() const override {
+        if (FAddr == nullptr) return {};
+        auto method = [this](int type) {
+            const char* m = libssh2_session_methods(FAddr, type);
+            return m != nullptr ? DecodeText(QByteArray(m)) : QString();
+        };
+        return QStringLiteral("KEX: %1, CRYPT: %2, MAC: %3, COMP: %4 %5, LANG: %6")
+            .arg(method(LIBSSH2_METHOD_KEX), method(LIBSSH2_METHOD_CRYPT_CS),
+                 method(LIBSSH2_METHOD_MAC_CS), method(LIBSSH2_METHOD_COMP_CS),
+                 method(LIBSSH2_METHOD_COMP_SC), method(LIBSSH2_METHOD_LANG_CS));
+    }
+
+    bool IsWindowsServer() const override {
+        return GetServerBanner().contains(QStringLiteral("Windows"), Qt::CaseSensitive);
+    }
+
+    uint16_t GetCodePage() const override { return FCodePage; }
+    void SetCodePage(uint16_t Value) override { FCodePage = Value; }
+    void SetPromptCallback(TKeybInteractiveCallback Callback) override {
+        FKeybIntEvent = std::move(Callback);
+    }
+    void SetKeepAlive(bool WantReply, unsigned Interval) override {
+        if (FAddr != nullptr) libssh2_keepalive_config(FAddr, WantReply ? 1 : 0, Interval);
+    }
+    void SetKnownHostCheck(bool EnableCheck, const TKnownHostCheckPolicy& Policy,
+                           const QString& KnownHostsFile) override {
+        FKnownHostCheckSettings.EnableCheck = EnableCheck;
+        FKnownHostCheckSettings.Policy = Policy;
+        if (!KnownHostsFile.isEmpty()) FKnownHostCheckSettings.KnownHostsFile = KnownHostsFile;
+    }
+    TKnownHostCheckSettings GetKnownHostCheck() const override { return FKnownHostCheckSettings; }
+
+    void Connect(uint8_t Family) override {
+        FSock = FWinSock->ConnectSocket(FHost, FPort, Family);
+        FAddr = libssh2_session_init_ex(SshAlloc, SshFree, SshRealloc, this);
+        if (FAddr == nullptr) throw ESshError(QStringLiteral("LibSsh2 error: Failed to initialize session"));
+        libssh2_session_flag(FAddr, LIBSSH2_FLAG_COMPRESS, FCompression ? 1 : 0);
+        CheckLibSsh2Result(libssh2_session_handshake(FAddr, FSock), this,
+                           QStringLiteral("libssh2_session_handshake"));
+        SetBlockingMode(true);
+        FState = session_Connected;
+        SetTimeout(SessionTimeout);
+        if (FKnownHostCheckSettings.EnableCheck) {
+            try {
+                CheckKnownHost();
+            } catch (...) {
+                Disconnect();
+                throw;
+            }
+        }
+    }
+
+    void Disconnect() override {
+        if (FAddr != nullptr) {
+            libssh2_session_disconnect_ex(FAddr, SSH_DISCONNECT_BY_APPLICATION, "Bye", "");
+            libssh2_session_free(FAddr);
+        }
+        FAddr = nullptr;
+        if (FSock != InvalidSocket) ::close(FSock);
+        FSock = InvalidSocket;
+        FState = session_Disconnected;
+    }
+
+    TAuthMethods QueryAuthMethods(const QString& UserName) override {
+        FAuthMethods = TAuthMethods();
+        if (FAddr == nullptr) return FAuthMethods;
+        const QByteArray user = EncodeText(UserName);
+        const char* list =
+            libssh2_userauth_list(FAddr, user.constData(), static_cast<unsigned>(user.size()));
+        if (list != nullptr) {
+            const QString methods = DecodeText(QByteArray(list));
+            if (methods.contains(QStringLiteral("password"))) FAuthMethods.Include(amPassword);
+            if (methods.contains(QStringLiteral("publickey"))) FAuthMethods.Include(amKey);
+            if (methods.contains(QStringLiteral("keyboard-interactive")))
+                FAuthMethods.Include(amInteractive);
+            if (methods.contains(QStringLiteral("hostbased"))) FAuthMethods.Include(amHostBased);
+        } else if (libssh2_userauth_authenticated(FAddr) != 0) {
+            FState = session_Authorized;
+        }
+        return FAuthMethods;
+    }
+
+    bool AuthenticateNone(const QString& UserName) override {
+        if (FState == session_Authorized) return true;
+        if (FState != session_Connected) return false;
+        FAuthMethods = QueryAuthMethods(UserName);
+        if (FState == session_Authorized) {
+            FUserName = UserName;
+            return true;
+        }
+        return false;
+    }
+
+    bool AuthenticatePassword(const QString& UserName, const QString& Password) override {
+        if (FState == session_Authorized) return true;
+        if (FState != session_Connected) return false;
+        if (!QueryAuthMethods(UserName).Contains(amPassword)) return false;
+        const QByteArray user = EncodeText(UserName);
+        const QByteArray pass = EncodeText(Password);
+        const bool ok = libssh2_userauth_password_ex(FAddr, user.constData(),
+                                                     static_cast<unsigned>(user.size()),
+                                                     pass.constData(),
+                                                     static_cast<unsigned>(pass.size()),
+                                                     nullptr) == 0;
+        if (ok) Authorised(UserName);
+        return ok;
+    }
+
+    bool AuthenticateKey(const QString& UserName, const QString& PrivateKeyFile,
+                         const QString& PassPhrase) override {
+        if (FState == session_Authorized) return true;
+        if (FState != session_Connected) return false;
+        if (!QueryAuthMethods(UserName).Contains(amKey)) return false;
+        const QByteArray user = EncodeText(UserName);
+        const QByteArray key = EncodeText(PrivateKeyFile);
+        const QByteArray phrase = EncodeText(PassPhrase);
+        const bool ok =
+            libssh2_userauth_publickey_fromfile_ex(FAddr, user.constData(),
+                                                   static_cast<unsigned>(user.size()), nullptr,
+                                                   key.constData(), phrase.constData()) == 0;
+        if (ok) Authorised(UserName);
+        return ok;
+    }
+
+    bool AuthenticateKeyPrompted(const QString& UserName, const QString& PrivateKeyFile) override {
+        if (FState == session_Authorized) return true;
+        if (FState != session_Connected) return false;
+        if (!FKeybIntEvent || !QueryAuthMethods(UserName).Contains(amKey)) return false;
+        const QString phrase =
+            FKeybIntEvent(QString(),
+                          QStringLiteral("Private key password for \"%1\"").arg(PrivateKeyFile),
+                          QStringLiteral("Password: "), false);
+        return AuthenticateKey(UserName, PrivateKeyFile, phrase);
+    }
+
+    bool AuthenticateAgent(const QString& UserName) override {
+        if (FState == session_Authorized) return true;
+        if (FState != session_Connected) return false;
+        if (!QueryAuthMethods(UserName).Contains(amKey)) return false;
+        LIBSSH2_AGENT* agent = libssh2_agent_init(FAddr);
+        if (agent == nullptr) return false;
+        bool ok = false;
+        if (libssh2_agent_connect(agent) == 0) {
+            if (libssh2_agent_list_identities(agent) == 0) {
+                const QByteArray user = EncodeText(UserName);
+                libssh2_agent_publickey* identity = nullptr;
+                libssh2_agent_publickey* previous = nullptr;
+                while (libssh2_agent_get_identity(agent, &identity, previous) == 0) {
+                    if (libssh2_agent_userauth(agent, user.constData(), identity) == 0) {
+                        ok = true;
+                        break;
+                    }
+                    previous = identity;
+                }
+            }
+            libssh2_agent_disconnect(agent);
+        }
+        libssh2_agent_free(agent);
+        if (ok) Authorised(UserName);
+        return ok;
+    }
+
+    bool AuthenticateInteractive(const QString& UserName) override {
+        if (FState == session_Authorized) return true;
+        if (FState != session_Connected || !FKeybIntEvent) return false;
+        const TAuthMethods methods = QueryAuthMethods(UserName);
+        bool ok = false;
+        if (methods.Contains(amInteractive) && !IsWindowsServer()) {
+            const QByteArray user = EncodeText(UserName);
+            ok = libssh2_userauth_keyboard_interactive_ex(FAddr, user.constData(),
+                                                          static_cast<unsigned>(user.size()),
+                                                          &KeyboardInteractiveResponder) == 0;
+        } else if (methods.Contains(amPassword)) {
+            const QString answer =
+                FKeybIntEvent(QString(), QString(), QStringLiteral("Password: "), false);
+            return AuthenticatePassword(UserName, answer);
+        }
+        if (ok) Authorised(UserName);
+        return ok;
+    }
+
+    bool AuthenticateAuto(const QString& UserName) override {
+        if (FState == session_Authorized) return true;
+        if (FState != session_Connected) return false;
+        if (AuthenticateNone(UserName)) return true;
+        if (FAuthMethods.Contains(amKey) && AuthenticateAgent(UserName)) return true;
+        if ((FAuthMethods.Contains(amInteractive) || FAuthMethods.Contains(amPassword)) &&
+            AuthenticateInteractive(UserName))
+            return true;
+        return false;
+    }
+
+    QString GetUserName() const override { return FUserName; }
+    void SetTimeout(long Milliseconds) override {
+        if (FAddr != nullptr) libssh2_session_set_timeout(FAddr, Milliseconds);
+    }
+
+    QByteArray EncodeText(const QString& Text) const override {
+        return FCodePage == CP_LATIN1_PAGE ? Text.toLatin1() : Text.toUtf8();
+    }
+    QString DecodeText(const QByteArray& Bytes) const override {
+        return FCodePage == CP_LATIN1_PAGE ? QString::fromLatin1(Bytes) : QString::fromUtf8(Bytes);
+    }
+
+private:
+    void Authorised(const QString& UserName) {
+        FState = session_Authorized;
+        FUserName = UserName;
+    }
+
+    static void KeyboardInteractiveResponder(const char* name, int name_len,
+                                             const char* instruction, int instruction_len,
+                                             int num_prompts,
+                                             const LIBSSH2_USERAUTH_KBDINT_PROMPT* prompts,
+                                             LIBSSH2_USERAUTH_KBDINT_RESPONSE* responses,
+                                             void** abstract) {
+        auto* self = static_cast<TSshSession*>(*abstract);
+        if (self == nullptr || !self->FKeybIntEvent) return;
+        const QString authName = self->DecodeText(QByteArray(name, name_len));
+        const QString authInstruction = self->DecodeText(QByteArray(instruction, instruction_len));
+        for (int i = 0; i < num_prompts; ++i) {
+            const QString prompt = self->DecodeText(
+                QByteArray(prompts[i].text, static_cast<qsizetype>(prompts[i].length)));
+            const QString answer =
+                self->FKeybIntEvent(authName, authInstruction, prompt, prompts[i].echo != 0);
+            if (answer.isEmpty()) continue;
+            const QByteArray bytes = self->EncodeText(answer);
+            auto* buffer = static_cast<char*>(SshAlloc(static_cast<size_t>(bytes.size()) + 1, nullptr));
+            if (buffer == nullptr) continue;
+            std::memcpy(buffer, bytes.constData(), static_cast<size_t>(bytes.size()));
+            responses[i].text = buffer;
+            responses[i].length = static_cast<unsigned>(bytes.size());
+        }
+    }
+
+    // The name under which the host is recorded: OpenSSH's "[host]:port" form for
+    // any port but 22, so that a key accepted for one port is never taken for another.
+    QByteArray KnownHostName() const {
+        const QByteArray host = EncodeText(FHost);
+        if (FPort == 22) return host;
+        return "[" + host + "]:" + QByteArray::number(FPort);
+    }
+
+    void CheckKnownHost() {
+        const QString file = FKnownHostCheckSettings.KnownHostsFile;
+        if (!QFileInfo::exists(file)) {
+            QFile f(file);
+            if (!f.open(QIODevice::WriteOnly)) {
+                ApplyKnownHostPolicy(khcsFailure, nullptr, nullptr, 0, 0);
+                return;
+            }
+        }
+        size_t keyLen = 0;
+        int keyType = 0;
+        const char* key = libssh2_session_hostkey(FAddr, &keyLen, &keyType);
+        if (key == nullptr) {
+            ApplyKnownHostPolicy(khcsFailure, nullptr, nullptr, 0, 0);
+            return;
+        }
+        LIBSSH2_KNOWNHOSTS* hosts = libssh2_knownhost_init(FAddr);
+        if (hosts == nullptr) {
+            ApplyKnownHostPolicy(khcsFailure, nullptr, key, keyLen, keyType);
+            return;
+        }
+        struct Release {
+            LIBSSH2_KNOWNHOSTS* h;
+            ~Release() { libssh2_knownhost_free(h); }
+        } release{hosts};
+
+        const QByteArray fileName = QFile::encodeName(file);
+        const int count =
+            libssh2_knownhost_readfile(hosts, fileName.constData(), LIBSSH2_KNOWNHOST_FILE_OPENSSH);
+        if (count < 0) {
+            ApplyKnownHostPolicy(khcsFailure, hosts, key, keyLen, keyType);
+            return;
+        }
+        if (count == 0) {
+            ApplyKnownHostPolicy(khcsNotFound, hosts, key, keyLen, keyType);
+            return;
+        }
+        const QByteArray host = EncodeText(FHost);
+        const int check = libssh2_knownhost_checkp(
+            hosts, host.constData(), FPort, key, keyLen,
+            LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW, nullptr);
+        if (check != LIBSSH2_KNOWNHOST_CHECK_MATCH) {
+            const auto state = static_cast<TKnownHostCheckState>(
+                check >= khcsMisMatch && check <= khcsFailure ? check : khcsFailure);
+            ApplyKnownHostPolicy(state, hosts, key, keyLen, keyType);
+        }
+    }
+
+    void ApplyKnownHostPolicy(TKnownHostCheckState State, LIBSSH2_KNOWNHOSTS* Hosts,
+                              const char* Key, size_t KeyLen, int KeyType) {
+        TKnownHostCheckAction action = FKnownHostCheckSettings.Policy[State];
+        const QString question =
+            QStringLiteral("The authenticity of host \"%1\" can't be established.").arg(FHost);
+        if (action == khcaAsk) {
+            if (!FKeybIntEvent) {
+                action = khcaStop;
+            } else {
+                const QString answer =
+                    FKeybIntEvent(QString(), question,
+                                  QStringLiteral("Do you want to continue connecting (yes/no)?"),
+                                  true);
+                action = answer == QStringLiteral("yes") ? khcaContinue : khcaStop;
+            }
+        }
+        if (action == khcaContinue && Hosts != nullptr && Key != nullptr) {
+            const QByteArray name = KnownHostName();
+            const int typeMask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW |
+                                 ((KeyType + 1) << LIBSSH2_KNOWNHOST_KEY_SHIFT);
+            if (libssh2_knownhost_addc(Hosts, name.constData(), nullptr, Key, KeyLen, nullptr, 0,
+                                       typeMask, nullptr) == 0) {
+                const QByteArray fileName = QFile::encodeName(FKnownHostCheckSettings.KnownHostsFile);
+                libssh2_knownhost_writefile(Hosts, fileName.constData(),
+                                            LIBSSH2_KNOWNHOST_FILE_OPENSSH);
+            }
+        }
+        if (action == khcaStop) throw Exception(question);
+    }
+
+    TSessionState FState = session_Disconnected;
+    std::shared_ptr<IWinSock> FWinSock;
+    std::shared_ptr<ILibSsh2> FLibSsh2;
+    TSocket FSock = InvalidSocket;
+    LIBSSH2_SESSION* FAddr = nullptr;
+    QString FHost;
+    uint16_t FPort;
+    QString FUserName;
+    bool FCompression = false;
+    uint16_t FCodePage = CP_UTF8_PAGE;
+    TAuthMethods FAuthMethods;
+    TKnownHostCheckSettings FKnownHostCheckSettings;
+    TKeybInteractiveCallback FKeybIntEvent;
+};
+
+}  // namespace
+
+QString DefaultKnownHostsFile() {
+    return QDir::cleanPath(QDir::homePath()) + QStringLiteral("/.ssh/known_hosts");
+}
+
+ISshSessionPtr CreateSshSession(const QString& Host, uint16_t Port) {
+    return std::make_shared<TSshSession>(Host, Port);
+}
+
+}  // namespace korvath

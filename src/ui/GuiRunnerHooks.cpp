@@ -1,0 +1,139 @@
+#include "GuiRunnerHooks.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "WaitBox.h"
+
+namespace korvath::ui {
+
+namespace {
+
+// Swallows mouse and key input while a command runs: input queued meanwhile
+// would otherwise act on a screen that changed under it. The wait box keeps its
+// own keys so that it can be closed from the keyboard.
+class InputBlocker final : public QObject {
+public:
+    explicit InputBlocker(QWidget* Allowed) : FAllowed(Allowed) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        switch (Event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::Shortcut:
+            case QEvent::ShortcutOverride:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Close: {
+                auto* w = qobject_cast<QWidget*>(Watched);
+                if (FAllowed != nullptr && w != nullptr && w->window() == FAllowed &&
+                    Event->type() != QEvent::Close)
+                    return false;
+                if (Event->type() == QEvent::Close && (w == nullptr || !w->isWindow()))
+                    return false;
+                Event->ignore();
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    QPointer<QWidget> FAllowed;
+};
+
+}  // namespace
+
+GuiRunnerHooks::GuiRunnerHooks(TCommandRunner& Runner, QWidget* MainWindow, WaitBox* Box,
+                               QTimer* ErrorChecker, QObject* Parent)
+    : QObject(Parent),
+      FRunner(Runner),
+      FMainWindow(MainWindow),
+      FWaitBox(Box),
+      FErrorChecker(ErrorChecker) {}
+
+bool GuiRunnerHooks::CanWatch() const {
+    if (FWaitBox.isNull() || FWaitBox->isVisible()) return false;
+    if (TransferWindowShowing && TransferWindowShowing()) return false;
+    return !FMainWindow.isNull() && FMainWindow->isVisible();
+}
+
+void GuiRunnerHooks::RunExec(const std::function<void()>& Work, bool Watch) {
+    InputBlocker blocker(FWaitBox.data());
+    qApp->installEventFilter(&blocker);
+
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create(Work));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+
+    // The wait watcher: shows the box once the command has run for a while.
+    bool shown = false;
+    QTimer watcher;
+    watcher.setSingleShot(true);
+    if (Watch) {
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (!FRunner.CommandBusy || FWaitBox.isNull()) return;
+            FWaitBox->ShowWaiting(FRunner.RequestStartTime);
+            SetMainWindowEnabled(false);
+            shown = true;
+        });
+        watcher.start(WaitBoxDelay);
+    }
+
+    worker->start();
+    loop.exec();
+    worker->wait();
+    watcher.stop();
+    qApp->removeEventFilter(&blocker);
+
+    if (shown) {
+        QPointer<WaitBox> box = FWaitBox;
+        QTimer::singleShot(WaitBoxLinger, this, [this, box] {
+            SetMainWindowEnabled(true);
+            if (!box.isNull()) box->hide();
+        });
+    }
+}
+
+void GuiRunnerHooks::SetMainWindowEnabled(bool Enabled) {
+    if (!FMainWindow.isNull()) FMainWindow->setEnabled(Enabled);
+}
+
+void GuiRunnerHooks::ShowMainWindow() {
+    if (!FMainWindow.isNull()) FMainWindow->show();
+}
+
+void GuiRunnerHooks::SetErrorCheckerEnabled(bool Enabled) {
+    if (FErrorChecker.isNull()) return;
+    if (Enabled)
+        FErrorChecker->start(TCommandRunner::ErrorCheckerInterval);
+    else
+        FErrorChecker->stop();
+}
+
+void GuiRunnerHooks::PauseBackgroundWork() {
+    if (OnPauseBackgroundWork) OnPauseBackgroundWork();
+}
+void GuiRunnerHooks::ResumeBackgroundWork() {
+    if (OnResumeBackgroundWork) OnResumeBackgroundWork();
+}
+void GuiRunnerHooks::BeginLogin() {
+    if (OnBeginLogin) OnBeginLogin();
+}
+void GuiRunnerHooks::OpenLoginUI() {
+    if (OnOpenLoginUI) OnOpenLoginUI();
+}
+
+}  // namespace korvath::ui

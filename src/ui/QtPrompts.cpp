@@ -1,0 +1,60 @@
+#include "QtPrompts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace korvath::ui {
+
+TMsgResult QtPrompts::MessageBox(const QString& Title, const QString& Text, TMsgKind Kind,
+                                 TMsgButtons Buttons) {
+    QMessageBox box(FOwner.data());
+    box.setWindowTitle(Title);
+    box.setText(Text);
+    switch (Kind) {
+        case TMsgKind::Information: box.setIcon(QMessageBox::Information); break;
+        case TMsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
+        case TMsgKind::Error: box.setIcon(QMessageBox::Critical); break;
+        case TMsgKind::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    if (Buttons == TMsgButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int answer = box.exec();
+    if (Buttons == TMsgButtons::YesNo) return answer == QMessageBox::Yes ? TMsgResult::Yes : TMsgResult::No;
+    return TMsgResult::Ok;
+}
+
+std::optional<QString> QtPrompts::InputBox(const QString& Title, const QString& Prompt,
+                                           const QString& Default, bool Secret) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(FOwner.data(), Title, Prompt,
+                                               Secret ? QLineEdit::Password : QLineEdit::Normal,
+                                               Default, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+QStringList QtPrompts::OpenFiles(const QString& Title, const QString& Filter, bool Multiple) {
+    if (Multiple) return QFileDialog::getOpenFileNames(FOwner.data(), Title, QString(), Filter);
+    const QString file = QFileDialog::getOpenFileName(FOwner.data(), Title, QString(), Filter);
+    return file.isEmpty() ? QStringList() : QStringList{file};
+}
+
+std::optional<QString> QtPrompts::SaveFile(const QString& Title, const QString& Filter,
+                                           const QString& DefaultName) {
+    const QString file = QFileDialog::getSaveFileName(FOwner.data(), Title, DefaultName, Filter);
+    if (file.isEmpty()) return std::nullopt;
+    return file;
+}
+
+void QtPrompts::SetClipboardText(const QString& Text) { QApplication::clipboard()->setText(Text); }
+
+}  // namespace korvath::ui

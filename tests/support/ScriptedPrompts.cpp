@@ -1,0 +1,44 @@
+#include "ScriptedPrompts.h"
+
+#include <stdexcept>
+
+namespace korvath::test {
+
+template <typename T>
+T ScriptedPrompts::Next(const Call& C) {
+    Calls.push_back(C);
+    if (FAnswers.empty() || !std::holds_alternative<T>(FAnswers.front())) {
+        const QString what = C.What + QStringLiteral(" \"") + C.Title + QStringLiteral("\": ") + C.Text;
+        Unexpected.append(what);
+        throw std::logic_error(("unexpected prompt: " + what).toStdString());
+    }
+    T answer = std::get<T>(FAnswers.front());
+    FAnswers.pop_front();
+    return answer;
+}
+
+TMsgResult ScriptedPrompts::MessageBox(const QString& Title, const QString& Text, TMsgKind Kind,
+                                       TMsgButtons Buttons) {
+    return Next<TMsgResult>({QStringLiteral("message"), Title, Text, Kind, Buttons});
+}
+
+std::optional<QString> ScriptedPrompts::InputBox(const QString& Title, const QString& Prompt,
+                                                 const QString&, bool) {
+    return Next<std::optional<QString>>({QStringLiteral("input"), Title, Prompt});
+}
+
+QStringList ScriptedPrompts::OpenFiles(const QString& Title, const QString& Filter, bool) {
+    return Next<QStringList>({QStringLiteral("open"), Title, Filter});
+}
+
+std::optional<QString> ScriptedPrompts::SaveFile(const QString& Title, const QString& Filter,
+                                                 const QString&) {
+    return Next<std::optional<QString>>({QStringLiteral("save"), Title, Filter});
+}
+
+void ScriptedPrompts::SetClipboardText(const QString& Text) {
+    Calls.push_back({QStringLiteral("clipboard"), QString(), Text});
+    Clipboard = Text;
+}
+
+}  // namespace korvath::test
