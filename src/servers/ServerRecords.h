@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QVector>
+
+namespace korvath {
+
+// One game server as the catalogue knows it.
+struct TServer {
+    QString Name;
+    QString Version;   // display text made from Software; never stored on the host
+    QString Software;  // file or folder name in the host's software store
+    bool Avalabile = false;  // the signed-in user may view this server; never stored
+    QString UXID;      // server ID: names its tmux session and its service script
+    QString Folder;    // folder name under ~/Servers/
+    QImage Image;      // server icon
+    int SessionIndex = -1;  // index into Sessions of the session named UXID, or -1
+
+    bool Running() const { return SessionIndex != -1; }
+    QString GetPath() const { return QStringLiteral("~/Servers/") + Folder; }
+};
+
+// One tmux session on the host.
+struct TSession {
+    QString ID;
+    QDateTime Created;  // local time
+};
+
+// The server records and the selected server, shared by every page.
+class TServerState {
+public:
+    QVector<TServer> Servers;
+    int SelectedServer = -1;
+    QVector<TSession> Sessions;
+
+    bool HasSelection() const { return SelectedServer >= 0 && SelectedServer < Servers.size(); }
+    // A copy of the selected server; changing it leaves Servers untouched.
+    TServer CurrentServer() const { return Servers.at(SelectedServer); }
+    int SearchServerID(const QString& AName) const;
+    int SearchServerFolder(const QString& AName) const;
+    int SearchSessionID(const QString& Name) const;
+    void UpdateSessionIndexes();
+};
+
+}  // namespace korvath
