@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "TestHost.h"
+
+namespace {
+struct CliResult {
+    int Code = -1;
+    QString Out, Err;
+};
+
+CliResult Cli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(KORVATH_CLI_PATH), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QStringList Connection(const korvath::test::TTestHost& h, const QString& passwordFile) {
+    return {QStringLiteral("--host"), h.Host, QStringLiteral("--port"), QString::number(h.Port),
+            QStringLiteral("--user"), h.User, QStringLiteral("--password-file"), passwordFile};
+}
+}  // namespace
+
+TEST(CliHost, RunCommand) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    const QStringList conn = Connection(*h, h->PasswordFile);
+
+    CliResult r = Cli(conn + QStringList{QStringLiteral("run"), QStringLiteral("echo hi")});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Out, QStringLiteral("hi\n"));
+    EXPECT_EQ(r.Err, QString());
+
+    r = Cli(conn + QStringList{QStringLiteral("run"), QStringLiteral("ls /no/such/folder")});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Out, QString());
+    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("Error Code2: ls: cannot access"))) << r.Err.toStdString();
+
+    QTemporaryDir dir;
+    const QString wrong = dir.filePath(QStringLiteral("pw"));
+    QFile f(wrong);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not the password\n");
+    f.close();
+    r = Cli(Connection(*h, wrong) + QStringList{QStringLiteral("run"), QStringLiteral("true")});
+    EXPECT_EQ(r.Code, 3);
+    EXPECT_EQ(r.Err.count(QLatin1Char('\n')), 1) << r.Err.toStdString();
+
+    r = Cli({QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+             QStringLiteral("1"), QStringLiteral("--password-file"), h->PasswordFile,
+             QStringLiteral("run"), QStringLiteral("true")});
+    EXPECT_EQ(r.Code, 3);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("on API 'connect'"))) << r.Err.toStdString();
+}
+
+TEST(CliHost, UsageErrors) {
+    const QList<QStringList> cases = {
+        {},
+        {QStringLiteral("run"), QStringLiteral("true")},  // no host
+        {QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--password-file"),
+         QStringLiteral("f"), QStringLiteral("frobnicate")},
+        {QStringLiteral("--port"), QStringLiteral("70000"), QStringLiteral("run"), QStringLiteral("x")},
+        {QStringLiteral("--host")},
+    };
+    for (const QStringList& args : cases) {
+        const CliResult r = Cli(args);
+        EXPECT_EQ(r.Code, 2) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(r.Err.isEmpty());
+    }
+    const CliResult help = Cli({QStringLiteral("--help")});
+    EXPECT_EQ(help.Code, 0);
+    EXPECT_TRUE(help.Out.contains(QStringLiteral("run 'COMMAND'")));
+}

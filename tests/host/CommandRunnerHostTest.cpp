@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include "SilentAbort.h"
+#include "TestHost.h"
+
+using namespace korvath;
+
+TEST(CommandRunnerHost, ResultsOfRealCommands) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    auto runner = test::ConnectTestRunner(*h);
+    QString data = QStringLiteral("stale");
+    EXPECT_TRUE(runner->RunCommand(QStringLiteral("true"), data, true, false));
+    EXPECT_EQ(data, QString());
+    EXPECT_TRUE(runner->RunCommand(QStringLiteral("echo hi; echo warn >&2"), data, true, false));
+    EXPECT_EQ(data, QStringLiteral("hi\n"));
+
+    EXPECT_FALSE(runner->RunCommand(QStringLiteral("ls /no/such/folder"), data, true, false));
+    EXPECT_EQ(data, QStringLiteral("Error Code2: ls: cannot access '/no/such/folder': No such file or directory\n"));
+    EXPECT_FALSE(runner->RunCommand(QStringLiteral("ls /no/such/folder"), data, false, false));
+    EXPECT_EQ(data, QString());
+    EXPECT_EQ(runner->ErrorCount, 0);
+}
+
+TEST(CommandRunnerHost, DroppedConnectionCountsAndTheFifthFailureSignsOff) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    auto runner = test::ConnectTestRunner(*h);
+    // The connection goes away under the session.
+    ::shutdown(runner->SshSession->GetSocketHandle(), SHUT_RDWR);
+    QString data;
+    EXPECT_FALSE(runner->RunCommand(QStringLiteral("echo hi"), data, true, false));
+    EXPECT_TRUE(data.startsWith(QStringLiteral("Error Code-1: LibSSh2 error: "))) << data.toStdString();
+    EXPECT_EQ(runner->ErrorCount, 1);
+    for (int i = 2; i < TCommandRunner::ErrorLimit; ++i)
+        EXPECT_FALSE(runner->RunCommand(QStringLiteral("echo hi"), data, false, false));
+    EXPECT_EQ(data, QString());
+    EXPECT_THROW(runner->RunCommand(QStringLiteral("echo hi"), data, true, false), ESilentAbort);
+    EXPECT_EQ(runner->LoginMode, 0);
+    EXPECT_EQ(runner->SshSession->GetSessionState(), session_Disconnected);
+    // Signed off: the channel now refuses at once.
+    runner->ErrorCount = 0;
+    EXPECT_FALSE(runner->RunCommand(QStringLiteral("echo hi"), data, true, false));
+    EXPECT_EQ(data, QStringLiteral("Error Code-1: LibSsh2 session is not connected and authorised"));
+}

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <QThread>
+#include <thread>
+
+#include "Exception.h"
+#include "SshExec.h"
+#include "TestHost.h"
+
+using namespace korvath;
+
+namespace {
+struct Result {
+    QString Out, Err;
+    int Code = -99;
+};
+
+Result ExecOnce(ISshExec& exec, const QString& command) {
+    Result r;
+    exec.Exec(command, r.Out, r.Err, r.Code);
+    return r;
+}
+}  // namespace
+
+TEST(SshExecHost, OutputsAndExitCodes) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    ISshSessionPtr s = test::ConnectTestSession(*h);
+    ISshExecPtr exec = CreateSshExec(s);
+
+    Result r = ExecOnce(*exec, QStringLiteral("true"));
+    EXPECT_EQ(r.Out, QString());
+    EXPECT_EQ(r.Err, QString());
+    EXPECT_EQ(r.Code, 0);
+
+    r = ExecOnce(*exec, QStringLiteral("echo oops >&2; exit 1"));
+    EXPECT_EQ(r.Out, QString());
+    EXPECT_EQ(r.Err, QStringLiteral("oops\n"));
+    EXPECT_EQ(r.Code, 1);
+
+    r = ExecOnce(*exec, QStringLiteral("printf 'caf\\303\\251\\r\\n'; exit 7"));
+    EXPECT_EQ(r.Out, QStringLiteral("caf\u00e9\r\n"));
+    EXPECT_EQ(r.Code, 7);
+
+    // Bytes that are not UTF-8 decode with replacement characters, no error.
+    r = ExecOnce(*exec, QStringLiteral("printf 'a\\377b'"));
+    EXPECT_EQ(r.Out, QStringLiteral("a\ufffdb"));
+    EXPECT_EQ(r.Code, 0);
+
+    // Output much larger than the read buffer and the channel window, whole and in order.
+    r = ExecOnce(*exec, QStringLiteral("seq 1 100000"));
+    QString expected;
+    for (int i = 1; i <= 100000; ++i) expected += QString::number(i) + QLatin1Char('\n');
+    EXPECT_EQ(r.Out.size(), expected.size());
+    EXPECT_TRUE(r.Out == expected);
+}
+
+TEST(SshExecHost, LargeErrorOutputWhileStandardOutputIsOpen) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    ISshSessionPtr s = test::ConnectTestSession(*h);
+    s->SetTimeout(5000);  // a stall would surface as a read time-out
+    ISshExecPtr exec = CreateSshExec(s);
+    const Result r = ExecOnce(*exec, QStringLiteral(
+        "head -c 300000 /dev/zero | tr '\\0' e >&2; echo out; head -c 200000 /dev/zero | tr '\\0' f >&2"));
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Out, QStringLiteral("out\n"));
+    EXPECT_EQ(r.Err, QString(300000, QLatin1Char('e')) + QString(200000, QLatin1Char('f')));
+}
+
+TEST(SshExecHost, SilenceBeforeTheFirstOutputHasNoLimitButSilenceAfterItTimesOut) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    ISshSessionPtr s = test::ConnectTestSession(*h);
+    s->SetTimeout(1000);
+    ISshExecPtr exec = CreateSshExec(s);
+    Result r = ExecOnce(*exec, QStringLiteral("sleep 2.5; echo late"));
+    EXPECT_EQ(r.Out, QStringLiteral("late\n"));
+    EXPECT_EQ(r.Code, 0);
+    try {
+        ExecOnce(*exec, QStringLiteral("echo early; sleep 4"));
+        FAIL() << "no time-out";
+    } catch (const ESshError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("LibSSh2 error: ")));
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("(-9), on API \"libssh2_channel_read_ex\""))) << e.what();
+    }
+}
+
+TEST(SshExecHost, CancelReturns130AndLeavesTheOutputsAlone) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    ISshSessionPtr s = test::ConnectTestSession(*h);
+    ISshExecPtr exec = CreateSshExec(s);
+    std::thread canceller([&] {
+        QThread::msleep(400);
+        exec->Cancel();
+    });
+    QString out = QStringLiteral("before"), err = QStringLiteral("before");
+    int code = 0;
+    exec->Exec(QStringLiteral("sleep 20"), out, err, code);
+    canceller.join();
+    EXPECT_EQ(code, ExecCancelledExitCode);
+    EXPECT_EQ(out, QStringLiteral("before"));
+    EXPECT_EQ(err, QStringLiteral("before"));
+    EXPECT_TRUE(s->GetBlockingMode());
+}
+
+TEST(SshExecHost, RefusesAnUnauthorisedSession) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    ISshSessionPtr s = CreateSshSession(h->Host, h->Port);
+    s->SetKnownHostCheck(false, {khcaContinue, khcaStop, khcaAsk, khcaStop}, QString());
+    s->Connect(AF_INET);
+    ISshExecPtr exec = CreateSshExec(s);
+    try {
+        ExecOnce(*exec, QStringLiteral("true"));
+        FAIL() << "ran on an unauthorised session";
+    } catch (const ESshError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("LibSsh2 session is not connected and authorised"));
+    }
+}
