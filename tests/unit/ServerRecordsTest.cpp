@@ -5,11 +5,18 @@
 using namespace korvath;
 
 namespace {
+TServer Server(const char* name, const char* id, const char* folder) {
+    TServer s;
+    s.Name = QString::fromUtf8(name);
+    s.UXID = QString::fromUtf8(id);
+    s.Folder = QString::fromUtf8(folder);
+    return s;
+}
+
 TServerState Catalogue() {
     TServerState s;
-    s.Servers = {TServer{.Name = "A", .UXID = "survival", .Folder = "surv"},
-                 TServer{.Name = "B", .UXID = "lobby", .Folder = "lobby"},
-                 TServer{.Name = "C", .UXID = "lobby", .Folder = "lobby-copy"}};
+    s.Servers = {Server("A", "survival", "surv"), Server("B", "lobby", "lobby"),
+                 Server("C", "lobby", "lobby-copy")};
     return s;
 }
 }  // namespace
