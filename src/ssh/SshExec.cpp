@@ -36,8 +36,10 @@ public:
             ISshSession* s;
             LIBSSH2_CHANNEL* c;
             ~Cleanup() {
-                libssh2_channel_free(c);
+                // In blocking mode, so that a channel left open by a cancel is
+                // really closed and released rather than dropped on would-block.
                 s->SetBlockingMode(true);
+                libssh2_channel_free(c);
             }
         } cleanup{FSession.get(), channel};
 

@@ -107,9 +107,10 @@ public:
     void Disconnect() override {
         if (FAddr != nullptr) {
             libssh2_session_disconnect_ex(FAddr, SSH_DISCONNECT_BY_APPLICATION, "Bye", "");
-            libssh2_session_free(FAddr);
+            libssh2_session_free(FAddr);  // frees the latest method list too
         }
         FAddr = nullptr;
+        FLastAuthList = nullptr;
         if (FSock != InvalidSocket) ::close(FSock);
         FSock = InvalidSocket;
         FState = session_Disconnected;
@@ -119,8 +120,9 @@ public:
         FAuthMethods = TAuthMethods();
         if (FAddr == nullptr) return FAuthMethods;
         const QByteArray user = EncodeText(UserName);
-        const char* list =
+        char* list =
             libssh2_userauth_list(FAddr, user.constData(), static_cast<unsigned>(user.size()));
+        ReleasePreviousAuthList(list);
         if (list != nullptr) {
             const QString methods = DecodeText(QByteArray(list));
             if (methods.contains(QStringLiteral("password"))) FAuthMethods.Include(amPassword);
@@ -257,6 +259,16 @@ public:
     }
 
 private:
+    // libssh2 before 1.11 keeps only the latest method list it returned and
+    // frees just that one with the session: each new query orphans the previous
+    // list. Release it here once the session no longer points at it.
+    void ReleasePreviousAuthList(char* Latest) {
+        static const bool libraryLeaks = libssh2_version(0x010b00) == nullptr;
+        if (!libraryLeaks) return;
+        if (FLastAuthList != nullptr && FLastAuthList != Latest) SshFree(FLastAuthList, nullptr);
+        FLastAuthList = Latest;
+    }
+
     void Authorised(const QString& UserName) {
         FState = session_Authorized;
         FUserName = UserName;
@@ -378,6 +390,7 @@ private:
     std::shared_ptr<ILibSsh2> FLibSsh2;
     TSocket FSock = InvalidSocket;
     LIBSSH2_SESSION* FAddr = nullptr;
+    char* FLastAuthList = nullptr;
     QString FHost;
     uint16_t FPort;
     QString FUserName;
