@@ -83,6 +83,27 @@ public:
         if (!KnownHostsFile.isEmpty()) FKnownHostCheckSettings.KnownHostsFile = KnownHostsFile;
     }
     TKnownHostCheckSettings GetKnownHostCheck() const override { return FKnownHostCheckSettings; }
+    TKnownHostCheckState LastKnownHostCheck() const override { return FLastCheck; }
+
+    QString HostKeyFingerprint() const override {
+        if (FAddr == nullptr) return {};
+        const char* hash = libssh2_hostkey_hash(FAddr, LIBSSH2_HOSTKEY_HASH_SHA256);
+        size_t len = 0;
+        int type = 0;
+        if (hash == nullptr || libssh2_session_hostkey(FAddr, &len, &type) == nullptr) return {};
+        QString typeName;
+        switch (type) {
+            case LIBSSH2_HOSTKEY_TYPE_RSA: typeName = QStringLiteral("RSA"); break;
+            case LIBSSH2_HOSTKEY_TYPE_DSS: typeName = QStringLiteral("DSA"); break;
+            case LIBSSH2_HOSTKEY_TYPE_ECDSA_256:
+            case LIBSSH2_HOSTKEY_TYPE_ECDSA_384:
+            case LIBSSH2_HOSTKEY_TYPE_ECDSA_521: typeName = QStringLiteral("ECDSA"); break;
+            case LIBSSH2_HOSTKEY_TYPE_ED25519: typeName = QStringLiteral("ED25519"); break;
+            default: typeName = QStringLiteral("Host"); break;
+        }
+        const QByteArray b64 = QByteArray(hash, 32).toBase64(QByteArray::OmitTrailingEquals);
+        return typeName + QStringLiteral(" key fingerprint is SHA256:") + QString::fromLatin1(b64);
+    }
 
     void Connect(uint8_t Family) override {
         FSock = FWinSock->ConnectSocket(FHost, FPort, Family);
@@ -308,6 +329,7 @@ private:
     }
 
     void CheckKnownHost() {
+        FLastCheck = khcsMatch;
         const QString file = FKnownHostCheckSettings.KnownHostsFile;
         if (!QFileInfo::exists(file)) {
             QFile f(file);
@@ -357,6 +379,7 @@ private:
 
     void ApplyKnownHostPolicy(TKnownHostCheckState State, LIBSSH2_KNOWNHOSTS* Hosts,
                               const char* Key, size_t KeyLen, int KeyType) {
+        FLastCheck = State;
         TKnownHostCheckAction action = FKnownHostCheckSettings.Policy[State];
         const QString question =
             QStringLiteral("The authenticity of host \"%1\" can't be established.").arg(FHost);
@@ -399,6 +422,7 @@ private:
     TAuthMethods FAuthMethods;
     TKnownHostCheckSettings FKnownHostCheckSettings;
     TKeybInteractiveCallback FKeybIntEvent;
+    TKnownHostCheckState FLastCheck = khcsMatch;
 };
 
 }  // namespace

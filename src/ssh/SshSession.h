@@ -99,6 +99,12 @@ public:
     virtual QByteArray EncodeText(const QString& Text) const = 0;
     virtual QString DecodeText(const QByteArray& Bytes) const = 0;
     virtual TKnownHostCheckSettings GetKnownHostCheck() const = 0;
+    // The server's host key as OpenSSH shows it ("SHA256:" and the unpadded
+    // base64 of its SHA-256 hash, with the key type name before it, e.g.
+    // "ED25519 key fingerprint is SHA256:..."); empty before a handshake.
+    virtual QString HostKeyFingerprint() const = 0;
+    // The outcome of the last known-host check of Connect.
+    virtual TKnownHostCheckState LastKnownHostCheck() const = 0;
 };
 
 using ISshSessionPtr = std::shared_ptr<ISshSession>;

@@ -53,6 +53,12 @@ TEST(SshSessionHost, PasswordAuthentication) {
     EXPECT_TRUE(s->GetServerBanner().contains(QStringLiteral("OpenSSH")));
     EXPECT_FALSE(s->IsWindowsServer());
     EXPECT_TRUE(s->DescribeNegotiatedMethods().startsWith(QStringLiteral("KEX: ")));
+    // The fingerprint OpenSSH shows for the same key.
+    QProcess keygen;
+    keygen.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo \"$0\" | ssh-keygen -lf - -E sha256"), h->HostKeyLine});
+    ASSERT_TRUE(keygen.waitForFinished());
+    const QString expected = QString::fromUtf8(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
+    EXPECT_EQ(s->HostKeyFingerprint(), QStringLiteral("ED25519 key fingerprint is ") + expected);
 
     const TAuthMethods offered = s->QueryAuthMethods(h->User);
     EXPECT_TRUE(offered.Contains(amPassword));
@@ -216,6 +222,7 @@ TEST(SshSessionHost, KnownHostCheck) {
         s->SetPromptCallback(log.Callback());
         s->Connect(AF_INET);
         EXPECT_EQ(s->GetSessionState(), session_Connected);
+        EXPECT_EQ(s->LastKnownHostCheck(), khcsNotFound);
         const QString content = ReadAll(file);
         const QString keyField = h->HostKeyLine.section(QLatin1Char(' '), 1, 1);
         EXPECT_TRUE(content.startsWith(QStringLiteral("[%1]:%2 ssh-ed25519 %3").arg(h->Host).arg(h->Port).arg(keyField)))
@@ -229,6 +236,7 @@ TEST(SshSessionHost, KnownHostCheck) {
         s->SetPromptCallback(log.Callback());
         s->Connect(AF_INET);
         EXPECT_TRUE(log.Entries.isEmpty());
+        EXPECT_EQ(s->LastKnownHostCheck(), khcsMatch);
         EXPECT_TRUE(s->AuthenticatePassword(h->User, h->Password));
     }
     // A different key recorded for the host is refused without asking.
@@ -245,6 +253,7 @@ TEST(SshSessionHost, KnownHostCheck) {
         s->SetPromptCallback(log.Callback());
         EXPECT_THROW(s->Connect(AF_INET), Exception);
         EXPECT_TRUE(log.Entries.isEmpty());
+        EXPECT_EQ(s->LastKnownHostCheck(), khcsMisMatch);
         EXPECT_EQ(s->GetSessionState(), session_Disconnected);
         s->Disconnect();  // still safe
     }

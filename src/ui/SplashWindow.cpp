@@ -1,0 +1,105 @@
+#include "SplashWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "Pictures.h"
+
+namespace korvath::ui {
+
+SplashWindow::SplashWindow(const QString& Version, QWidget* Parent)
+    : QWidget(Parent, Qt::SplashScreen | Qt::FramelessWindowHint),
+      FProgress(new QProgressBar(this)) {
+    setObjectName(QStringLiteral("splashWindow"));
+    setWindowTitle(QStringLiteral("Korvath"));
+    setFixedSize(500, 225);
+
+    auto* picture = new QLabel(this);
+    picture->setPixmap(QPixmap::fromImage(BuiltInPicture(TPicture::Product, 112)));
+    picture->setAccessibleName(QStringLiteral("Korvath"));
+
+    auto* name = new QLabel(QStringLiteral("Korvath"), this);
+    QFont big = name->font();
+    big.setPointSizeF(big.pointSizeF() * 2.6);
+    big.setBold(true);
+    name->setFont(big);
+    auto* engine = new QLabel(QStringLiteral("Engine Version R23"), this);
+    auto* version = new QLabel(QStringLiteral("Version ") + Version, this);
+    version->setObjectName(QStringLiteral("versionLabel"));
+    for (QLabel* l : {engine, version}) l->setStyleSheet(QStringLiteral("color: #9aa3ad;"));
+
+    auto* text = new QVBoxLayout;
+    text->addStretch();
+    text->addWidget(name);
+    text->addWidget(engine);
+    text->addWidget(version);
+    text->addStretch();
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(28, 18, 28, 0);
+    top->setSpacing(24);
+    top->addWidget(picture);
+    top->addLayout(text, 1);
+
+    FProgress->setObjectName(QStringLiteral("splashProgress"));
+    FProgress->setRange(0, 0);  // busy: the steps have no known length
+    FProgress->setTextVisible(true);
+    FProgress->setFormat(QStringLiteral("Loading engine"));
+    FProgress->setAlignment(Qt::AlignCenter);
+    FProgress->setFixedHeight(22);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(top, 1);
+    layout->addWidget(FProgress);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void SplashWindow::SetSplashStep(const QString& Text) {
+    if (!isVisible()) return;
+    FProgress->setFormat(Text + QStringLiteral("..."));
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString SplashWindow::StepText() const { return FProgress->format(); }
+
+void SplashWindow::Finish() {
+    FFinished = true;
+    hide();
+}
+
+void SplashWindow::mousePressEvent(QMouseEvent* Event) {
+    FDragOffset = Event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void SplashWindow::mouseMoveEvent(QMouseEvent* Event) {
+    if (Event->buttons() & Qt::LeftButton) move(Event->globalPosition().toPoint() - FDragOffset);
+}
+
+void SplashWindow::closeEvent(QCloseEvent* Event) {
+    Event->accept();
+    if (!FFinished) Q_EMIT closedByUser();
+}
+
+void SplashWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(0x26, 0x2a, 0x30));
+    g.setColorAt(1, QColor(0x17, 0x19, 0x1c));
+    p.fillRect(rect(), g);
+    p.setPen(QColor(0x3a, 0x3e, 0x44));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+}  // namespace korvath::ui
