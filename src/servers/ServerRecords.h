@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include "HostPaths.h"
+
 namespace korvath {
 
 // One game server as the catalogue knows it.
@@ -17,9 +19,12 @@ struct TServer {
     QString Folder;    // folder name under ~/Servers/
     QImage Image;      // server icon
     int SessionIndex = -1;  // index into Sessions of the session named UXID, or -1
+    // The catalogue line of a server hidden from the signed-in user, exactly as
+    // read; empty for every other entry. Saving writes it back unchanged.
+    QString StoredLine;
 
     bool Running() const { return SessionIndex != -1; }
-    QString GetPath() const { return QStringLiteral("~/Servers/") + Folder; }
+    QString GetPath() const { return HostPaths::ServerFolder(Folder); }
 };
 
 // One tmux session on the host.

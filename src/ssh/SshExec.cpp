@@ -57,7 +57,11 @@ public:
             Output = out.isEmpty() ? QString() : FSession->DecodeText(out);
             ErrOutput = err.isEmpty() ? QString() : FSession->DecodeText(err);
         }
-        if (FCancelled) FSession->SetBlockingMode(false);
+        // The reads left the session non-blocking. A finished command is closed
+        // in blocking mode: the close then waits for the host's own close, and
+        // with it for the exit status, which may arrive after the end of both
+        // streams. A cancelled one is closed without waiting.
+        FSession->SetBlockingMode(!FCancelled);
         libssh2_channel_close(channel);
         ExitCode = FCancelled ? ExecCancelledExitCode : libssh2_channel_get_exit_status(channel);
     }

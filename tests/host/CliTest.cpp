@@ -14,14 +14,19 @@ struct CliResult {
 CliResult Cli(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(KORVATH_CLI_PATH), args);
+    p.closeWriteChannel();  // no answer to any question
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+// The host key is recorded in a file of the test's own, without a question.
 QStringList Connection(const korvath::test::TTestHost& h, const QString& passwordFile) {
+    static QTemporaryDir knownHosts;
     return {QStringLiteral("--host"), h.Host, QStringLiteral("--port"), QString::number(h.Port),
-            QStringLiteral("--user"), h.User, QStringLiteral("--password-file"), passwordFile};
+            QStringLiteral("--user"), h.User, QStringLiteral("--password-file"), passwordFile,
+            QStringLiteral("--accept-new-host-key"), QStringLiteral("--known-hosts"),
+            knownHosts.filePath(QStringLiteral("known_hosts"))};
 }
 }  // namespace
 
@@ -59,7 +64,8 @@ TEST(CliHost, RunCommand) {
 TEST(CliHost, UsageErrors) {
     const QList<QStringList> cases = {
         {},
-        {QStringLiteral("run"), QStringLiteral("true")},  // no host
+        {QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("run"),
+         QStringLiteral("true")},  // no password file
         {QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--password-file"),
          QStringLiteral("f"), QStringLiteral("frobnicate")},
         {QStringLiteral("--port"), QStringLiteral("70000"), QStringLiteral("run"), QStringLiteral("x")},

@@ -22,6 +22,9 @@ public:
 
     ICommandRunner* Forward = nullptr;
     QStringList Commands;
+    // The ErrShow and Silent flag of each recorded command.
+    QList<bool> ErrShows;
+    QList<bool> Silents;
     std::deque<Reply> Replies;
 
     void QueueOk(const QString& Output = QString()) { Replies.push_back({true, Output, 0}); }
@@ -31,6 +34,8 @@ public:
 
     bool RunCommand(const QString& Command, QString& Data, bool ErrShow, bool Silent) override {
         Commands.append(Command);
+        ErrShows.append(ErrShow);
+        Silents.append(Silent);
         if (Forward != nullptr) return Forward->RunCommand(Command, Data, ErrShow, Silent);
         Reply r;
         if (!Replies.empty()) {

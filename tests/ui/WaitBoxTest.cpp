@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <atomic>
 
+#include "ClientState.h"
 #include "CommandRunner.h"
 #include "MainWindow.h"
 #include "SshExec.h"
@@ -33,7 +34,8 @@ public:
 class WaitBoxTest : public QObject {
     Q_OBJECT
 
-    TCommandRunner runner;
+    ui::TClientState state;
+    TCommandRunner& runner = state.Runner;
     std::shared_ptr<SlowExec> exec = std::make_shared<SlowExec>();
     std::unique_ptr<ui::MainWindow> window;
 
@@ -55,7 +57,7 @@ class WaitBoxTest : public QObject {
 private Q_SLOTS:
     void init() {
         runner.SshExec = exec;
-        window = std::make_unique<ui::MainWindow>(runner);
+        window = std::make_unique<ui::MainWindow>(state);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }

@@ -1,0 +1,41 @@
+#include "AccessChecks.h"
+
+#include "ServerRecords.h"
+#include "SilentAbort.h"
+
+namespace korvath {
+
+bool HasServerAccess(TAccess& UserAccess, const TServerState& State, TServAccess A) {
+    return UserAccess.ThisServer(State).Has(A);
+}
+
+bool HasPageAccess(TAccess& UserAccess, const TServerState& State, TServPageAccess P) {
+    return UserAccess.ThisServer(State).PagesAccess.Has(P);
+}
+
+void AccessError(IPrompts& Prompts, const QString& Message) {
+    Prompts.MessageBox(QStringLiteral("Access error"), Message, TMsgKind::Error, TMsgButtons::Ok);
+    SilentAbort();
+}
+
+bool CheckAccess(TAccess& UserAccess, const TServerState& State, TGuardedAction Action) {
+    const TActionRule& rule = ActionRule(Action);
+    switch (rule.Kind) {
+        case TRightKind::None:
+            return true;
+        case TRightKind::ViewServer:
+            return UserAccess.ThisServer(State).ViewServer;
+        case TRightKind::MainPerm:
+            return UserAccess.HasPerm(rule.Perm);
+        case TRightKind::ServerAction:
+            return UserAccess.ThisServer(State).SettingsAccess.Contains(rule.Actions);
+    }
+    return false;
+}
+
+void RequireAccess(TAccess& UserAccess, const TServerState& State, IPrompts& Prompts,
+                   TGuardedAction Action) {
+    if (!CheckAccess(UserAccess, State, Action)) AccessError(Prompts, RefusalMessage(Action));
+}
+
+}  // namespace korvath

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include "AccessRules.h"
+#include "AccessTable.h"
+#include "Prompts.h"
+
+namespace korvath {
+
+class TServerState;
+
+// The checks every action handler runs before anything else. UserAccess is
+// the signed-in user's rules; State supplies the selected server.
+
+bool HasServerAccess(TAccess& UserAccess, const TServerState& State, TServAccess A);
+bool HasPageAccess(TAccess& UserAccess, const TServerState& State, TServPageAccess P);
+
+// Shows the "Access error" box with Message, then abandons the current action
+// with the silent abort.
+[[noreturn]] void AccessError(IPrompts& Prompts, const QString& Message);
+
+// Whether the user holds the right Action needs (always true for an action
+// that needs none).
+bool CheckAccess(TAccess& UserAccess, const TServerState& State, TGuardedAction Action);
+// CheckAccess, refusing with the action's own sentence through AccessError.
+void RequireAccess(TAccess& UserAccess, const TServerState& State, IPrompts& Prompts,
+                   TGuardedAction Action);
+
+}  // namespace korvath

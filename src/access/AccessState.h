@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "AccessRules.h"
+#include "Accounts.h"
+#include "Credentials.h"
+
+namespace korvath {
+
+// The sign-in and access state of one run, owned by the application and
+// passed by reference to whatever reads or changes it.
+struct TAccessState {
+    TCredentials Credentials;
+    QString SettingsFolder;  // ends with "/"; set once at start-up
+    QString LoginFilePath;   // the sign-in file in use
+    TAccess UserAccess;      // the signed-in user's rules
+    QVector<TAccount> Accounts;
+    QStringList OnlineUsers;  // the online list as the users manager last read it
+};
+
+}  // namespace korvath

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+#include "AccessState.h"
+#include "CommandRunner.h"
+#include "HexTransfer.h"
+#include "HostKeyCheck.h"
+#include "Prompts.h"
+#include "SshSession.h"
+
+namespace korvath {
+
+// What signing in needs from the windows and from the rest of the program.
+// The defaults describe a program without windows.
+class ISignInHooks {
+public:
+    virtual ~ISignInHooks() = default;
+    // The sidebar's first line, "Welcome, " followed by the user's ID.
+    virtual void SetWelcomeText(const QString& Text) { (void)Text; }
+    // The catalogue reload and the software list reload after a sign-in.
+    virtual void ReloadServers() {}
+    virtual void ReloadSoftwareList() {}
+    // The login dialog, modal; true when it closed with its OK result.
+    virtual bool ShowLoginDialog() { return false; }
+    // The Security Login dialog, modal; true when it closed with its Yes result.
+    virtual bool ShowSecurityLogin() { return false; }
+    virtual void ShowMainWindow() {}
+    virtual void HideMainWindow() {}
+    virtual void PauseBackgroundWork() {}
+    virtual void ResumeBackgroundWork() {}
+    // The user gave up signing in: the program ends.
+    virtual void EndProgram() {}
+};
+
+// The login name of the person running the program, which names a sign-in
+// with the host's own credentials: "administrator (NAME)".
+QString OperatingSystemUserName();
+
+// Where the login dialog goes after "Login with account".
+enum class TAccountLoginResult { SignedIn, ShowKeyPage, ShowAccountPage, StayOnPage };
+
+// Signing in and out: the saved sign-in files at start-up, the login dialog's
+// three methods, the administrator re-check and the shared online list.
+class TSignIn final {
+public:
+    TSignIn(TCommandRunner& Runner, THexTransfer& Transfer, TAccessState& Access, IPrompts& Prompts,
+            ISignInHooks& Hooks);
+
+    // Folder that holds "VelmoraSoftware/Korvath/"; empty means the user's
+    // generic data folder. Tests use a folder of their own.
+    QString DataRoot;
+    // When set, the folder of the sign-in files itself, used instead of the
+    // one inside DataRoot (the command-line client's --settings-dir).
+    QString FixedSettingsFolder;
+    // The known-hosts file the sign-in checks host keys against.
+    QString KnownHostsFile;  // default: DefaultKnownHostsFile()
+    // What the known-host check does with each outcome. A changed key is
+    // always refused; the command-line client may accept a new key unasked.
+    TKnownHostCheckPolicy HostKeyPolicy = SignInHostKeyPolicy;
+    QDateTime LastSecurityLogin;
+    // The login dialog's ReadHash: the login key last accepted by "Next".
+    QString ReadHash;
+
+    const TCredentials& Credentials() const { return FAccess.Credentials; }
+
+    // Start-up sign-in: the saved files "login.ini", "login.access" and
+    // "accesslogin.dat" in that order, then the login dialog. False when the
+    // user gave up (the program ends).
+    bool BeginLogin();
+    // The saved files of BeginLogin in their order, without the login dialog.
+    // True when one of them signed in. With Complete false the sign-in is not
+    // completed (no LoginDone: no welcome line, online list or reloads), for a
+    // client that runs one command and leaves.
+    bool SignInWithSavedFiles(bool Complete = true);
+    // Why the saved files did not sign in, in a few words (the last file
+    // tried and its reason, also when a message box has said so).
+    QString LastSavedLoginError;
+    bool ReadAccessLogin(QString* Error = nullptr);
+    void ReadAccountLogin();
+    // Opens and authenticates the program's session with Credentials; unless
+    // TempSession, completes the sign-in with LoginDone.
+    bool Login(bool TempSession);
+    void LoginDone();
+    void LogOff();
+    bool ShowLogin();
+    void OpenLoginUI();
+    // The administrator re-check, valid for 60 seconds.
+    bool Authenticate();
+    void AddOnline();
+    void RemoveOnline();
+    void ClearSavedLogins();
+    // Asks through an input box titled AuthInstruction; the empty text when
+    // cancelled.
+    QString KeyboardInteractivePrompt(const QString& AuthName, const QString& AuthInstruction,
+                                      const QString& Prompt, bool Echo);
+    // A connected (not authorised) session to Credentials with the known-host
+    // check on; nullptr when it could not be opened, after telling the user
+    // why when a host key was refused. Used by Login and the Security Login.
+    ISshSessionPtr ConnectChecked();
+
+    // The login dialog's actions.
+    bool AccountKeyNext(const QString& KeyText);
+    TAccountLoginResult AccountLogin(const QString& Username, const QString& Password,
+                                     const std::function<void(const QString& Status)>& OnStatus);
+    // "Credentials Login": empties Credentials before the connect dialog opens,
+    // and completes the sign-in when it closed with OK.
+    void BeginCredentialsLogin();
+    void FinishCredentialsLogin();
+    // The connect dialog's "Connect": true when signed in (the dialog closes).
+    bool ConnectDialogConnect(const QString& Host, const QString& PortText, const QString& Username,
+                              const QString& Password);
+    bool AccessKeyLogin();
+    void ShowHelp();
+
+private:
+    // The settings folder, fixed at the first use.
+    QString Folder();
+    // A new session to Credentials, not yet connected, with the known-host
+    // check and the prompts of a sign-in.
+    ISshSessionPtr NewSession();
+    // Connects Session over IPv4. False, with Session disconnected, when that
+    // failed; a refused host key is explained in a message box.
+    bool ConnectSession(const ISshSessionPtr& Session);
+    void ShowHostKeyRefusal(const ISshSession& Session);
+
+    TCommandRunner& FRunner;
+    THexTransfer& FTransfer;
+    TAccessState& FAccess;
+    IPrompts& FPrompts;
+    ISignInHooks& FHooks;
+    // Why the last Login or ConnectChecked failed, when it did so silently.
+    QString FLoginError;
+    // Why the last ReadAccountLogin left Credentials empty.
+    QString FAccountLoginError;
+};
+
+// The Security Login dialog's session and checks: a session of its own that
+// proves the person at the keyboard knows the host account's password.
+class TSecurityLogin final {
+public:
+    explicit TSecurityLogin(TSignIn& SignIn) : FSignIn(SignIn) {}
+    ~TSecurityLogin() { Close(); }
+    // Opens the dialog's own session; false (and ErrorLine set) when it cannot.
+    bool Open(QString& ErrorLine);
+    // "Login to Server": true when the host accepted the password.
+    bool Submit(const QString& Username, const QString& Password, QString& ErrorLine);
+    void Close();
+
+private:
+    TSignIn& FSignIn;
+    ISshSessionPtr FSession;
+};
+
+}  // namespace korvath

@@ -1,0 +1,99 @@
+#include "ServerCommands.h"
+
+#include <cstdio>
+
+#include "Exception.h"
+#include "HexTransfer.h"
+#include "SilentAbort.h"
+
+namespace korvath::cli {
+
+namespace {
+
+enum { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitConnect = 3 };
+
+void Print(FILE* Stream, const QString& Text) {
+    const QByteArray bytes = Text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), Stream);
+    std::fflush(Stream);
+}
+
+int UsageError(const QString& Message) {
+    Print(stderr, QStringLiteral("korvath-cli: ") + Message +
+                      QStringLiteral("\nTry 'korvath-cli --help'.\n"));
+    return ExitUsage;
+}
+
+// A value as one tab-separated field.
+QString Field(const QString& Value) {
+    QString out;
+    out.reserve(Value.size());
+    for (const QChar c : Value) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool IsServerCommand(const QString& Command) {
+    return Command == QStringLiteral("servers");
+}
+
+QString ServerLine(const TServer& Server) {
+    return QStringList{Field(Server.UXID), Field(Server.Name), Field(Server.Folder),
+                       Field(Server.Software),
+                       Server.Running() ? QStringLiteral("running") : QStringLiteral("stopped")}
+        .join(QLatin1Char('\t'));
+}
+
+int ListServers(ICommandRunner& Runner, const TCatalogue::TViewAllowed& ViewAllowed) {
+    THexTransfer transfer(Runner);
+    TServerState state;
+    TCatalogue catalogue(Runner, transfer, state);
+    catalogue.ViewAllowed = ViewAllowed;
+    catalogue.LoadIcons = false;
+    try {
+        catalogue.LoadSessions();
+    } catch (const Exception& e) {
+        Print(stderr, QStringLiteral("korvath-cli: ") + e.Message() + QLatin1Char('\n'));
+        return ExitFailed;
+    }
+    catalogue.LoadServerCatalogue();
+    if (!catalogue.LastError.isEmpty()) {
+        Print(stderr, QStringLiteral("korvath-cli: ") + catalogue.LastError + QLatin1Char('\n'));
+        return ExitFailed;
+    }
+    QString out;
+    for (const TServer& server : state.Servers) out += ServerLine(server) + QLatin1Char('\n');
+    Print(stdout, out);
+    return ExitOk;
+}
+
+int RunServerCommand(const QString& Command, const QStringList& Args,
+                     const TConnectOptions& Options) {
+    if (!Args.isEmpty()) return UsageError(Command + QStringLiteral(" takes no arguments"));
+    if (Options.Host.isEmpty()) return UsageError(QStringLiteral("--host is required"));
+    if (Options.PasswordFile.isEmpty())
+        return UsageError(QStringLiteral("--password-file is required"));
+
+    TCommandRunner runner;
+    QString error;
+    if (!ConnectRunner(Options, runner, error)) {
+        Print(stderr, QStringLiteral("korvath-cli: ") + error + QLatin1Char('\n'));
+        return ExitConnect;
+    }
+    int status = ExitFailed;
+    RunGuarded([&] { status = ListServers(runner, [](const QString&) { return true; }); });
+    runner.SshSession->Disconnect();
+    return status;
+}
+
+}  // namespace korvath::cli

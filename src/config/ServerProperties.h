@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "HexTransfer.h"
+#include "ServerRecords.h"
+
+namespace korvath {
+
+// One setting of a server.properties file as read: the text before the first
+// "=" of a line and the text between it and the next "=" (or the line's end).
+struct TPropertyPair {
+    QString Key;
+    QString Value;
+
+    bool operator==(const TPropertyPair&) const = default;
+};
+
+using TPropertyPairs = QVector<TPropertyPair>;
+
+// What GetServerProperty answers for a key the file does not set.
+inline const QString PropertyNotFound = QStringLiteral("Not Found");
+
+// The settings of the lines, in their order, duplicates kept. Empty lines and
+// lines starting with "#" are skipped, and so is a line without "=". Text after
+// a second "=" is not part of the value.
+TPropertyPairs ParsePropertiesLines(const QStringList& Lines);
+
+// The value of the first pair whose key is exactly Key (letter case counts), or
+// PropertyNotFound.
+QString FindProperty(const TPropertyPairs& Pairs, const QString& Key);
+
+// The read-only view of the selected server's server.properties, for the
+// information page.
+class TServerProperties final {
+public:
+    TServerProperties(THexTransfer& Transfer, const TServerState& State)
+        : FTransfer(Transfer), FState(State) {}
+
+    // The selected server's file split at LF. A file that cannot be read, and
+    // no selected server, give no lines.
+    QStringList ReadPropertiesLines();
+    // Rebuilds ServerProperties from the file.
+    void LoadServerProperties();
+    QString GetServerProperty(const QString& Key) const {
+        return FindProperty(ServerProperties, Key);
+    }
+
+    TPropertyPairs ServerProperties;
+
+private:
+    THexTransfer& FTransfer;
+    const TServerState& FState;
+};
+
+}  // namespace korvath

@@ -1,0 +1,253 @@
+#include "HexTransfer.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "FormatText.h"
+#include "HexText.h"
+#include "HostPaths.h"
+#include "SizeText.h"
+
+namespace korvath {
+
+namespace {
+
+const QString ReadCommand = QStringLiteral("xxd -g 1 -ps %S");
+// The conversions of small and large writes; their output goes to the new file
+// of ReplaceCommand.
+const QString ConvertEchoCommand = QStringLiteral("echo -n \"%S\" | xxd -r -p > \"$t\"");
+const QString ConvertTempCommand = QStringLiteral("xxd -r -p %S > \"$t\"");
+// Runs a conversion (second argument) into a new file beside the destination
+// (first argument) and moves it over the destination only when it succeeded,
+// with the destination's mode. "set --" takes the destination as the shell
+// reads a word, so it expands exactly as it would after ">". A symbolic link is
+// followed, like ">" does. A destination that exists and is not writable is
+// refused, as ">" would refuse it. $$ keeps the new files of two writes apart.
+const QString ReplaceCommand = QStringLiteral(
+    "set -- %S; d=$1; [ -L \"$d\" ] && d=$(readlink -f -- \"$d\"); t=\"$d.korvath-$$\"; "
+    "if [ -e \"$d\" ] && [ ! -w \"$d\" ]; then echo \"$d: Permission denied\" >&2; false; "
+    "elif %S; then chmod --reference=\"$d\" -- \"$t\" 2>/dev/null; "
+    "mv -fT -- \"$t\" \"$d\" || { rm -f -- \"$t\"; false; }; "
+    "else rm -f -- \"$t\"; false; fi");
+const QString AppendCommand = QStringLiteral("echo -en \"%S\" >> %S");
+const QString AppendLineCommand = QStringLiteral("echo -e \"%S\" >> %S");
+const QString TempFileFormat = QStringLiteral("temp_%S.txt");
+const QString ArchiveFormat = QStringLiteral("%S/%S");
+
+const QString ProgressTitle = QStringLiteral("Uploading large file");
+const QString ProgressText = QStringLiteral("This may take a while");
+
+QString Counter(const QString& Transferred, const QString& Total) {
+    return QStringLiteral("Data transferred: ") + Transferred + QStringLiteral(" / ") + Total;
+}
+
+// Num / Den * 100 rounded to the nearest integer, halves to even, exactly.
+int PercentHalfEven(int64_t Num, int64_t Den) {
+    const int64_t scaled = Num * 100;
+    int64_t q = scaled / Den;
+    const int64_t twice = (scaled % Den) * 2;
+    if (twice > Den || (twice == Den && (q % 2) != 0)) ++q;
+    return static_cast<int>(q);
+}
+
+// Text for inside double quotes where only echo -e may interpret anything.
+QString EscapeForEcho(const QString& Data) {
+    QString out;
+    out.reserve(Data.size());
+    for (const QChar c : Data) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('$') ||
+            c == QLatin1Char('`'))
+            out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    return out;
+}
+
+// Longest file name Linux accepts, and the longest temporary path that still
+// leaves a full piece of a large write within one command.
+constexpr qsizetype MaxFileNameBytes = 255;
+constexpr qsizetype MaxTempPathBytes = 512;
+
+}  // namespace
+
+QString THexTransfer::TempFileFor(const QString& UserID) {
+    QString name;
+    name.reserve(UserID.size());
+    for (const QChar c : UserID) {
+        if (c == QLatin1Char('%'))
+            name.append(QStringLiteral("%25"));
+        else if (c == QLatin1Char('/'))
+            name.append(QStringLiteral("%2F"));
+        else if (c.unicode() == 0)
+            name.append(QStringLiteral("%00"));
+        else
+            name.append(c);
+    }
+    const QString file = FormatS(TempFileFormat, {name});
+    const QString path = HostPaths::TempFolder + TRemoteFiles::FixFileName(file);
+    if (Utf8Length(file) <= MaxFileNameBytes && Utf8Length(path) <= MaxTempPathBytes) return path;
+    const QByteArray digest =
+        QCryptographicHash::hash(UserID.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return HostPaths::TempFolder + FormatS(TempFileFormat, {QString::fromLatin1(digest)});
+}
+
+QString THexTransfer::GetTempFile() const {
+    return TempFileFor(UserID ? UserID() : QStringLiteral("unknown"));
+}
+
+bool THexTransfer::LoadFileStream(const QString& FilePath, QIODevice& M) {
+    QString data;
+    if (!RunBounded(FFiles.Runner(), FormatS(ReadCommand, {FilePath}), data, true)) {
+        LastError = data;
+        return false;
+    }
+    QByteArray bytes;
+    if (!ParseHexDump(data, bytes)) {
+        LastError = QStringLiteral("the host sent a dump that is not hexadecimal");
+        return false;
+    }
+    data = QString();  // the dump is twice the size of the bytes: let it go first
+    if (!bytes.isEmpty()) {
+        auto* buffer = qobject_cast<QBuffer*>(&M);
+        if (buffer != nullptr && buffer->size() == 0)
+            buffer->buffer() = std::move(bytes);  // hand the bytes over instead of copying
+        else
+            M.write(bytes);
+    }
+    M.seek(0);
+    return true;
+}
+
+QString THexTransfer::LoadFileText(const QString& FilePath) {
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    if (!LoadFileStream(FilePath, buffer)) return QString();
+    return QString::fromUtf8(buffer.data());
+}
+
+bool THexTransfer::WriteFileStream(const QString& FilePath, QIODevice& M) {
+    M.seek(0);
+    QString hex = HexEncode(M.readAll());
+    if (hex.size() < HexChunkLength) {
+        const QString command =
+            FormatS(ReplaceCommand, {FilePath, FormatS(ConvertEchoCommand, {hex})});
+        // A long destination path can push the single command over the channel's
+        // limit; the temporary file then carries the content instead.
+        if (Utf8Length(command) <= MaxCommandBytes) {
+            QString data;
+            const bool result = FFiles.Runner().RunCommand(command, data, true, false);
+            if (!result) LastError = data;
+            return result;
+        }
+    }
+    return WriteLarge(FilePath, hex);
+}
+
+bool THexTransfer::WriteLarge(const QString& FilePath, const QString& Hex) {
+    const QString temp = GetTempFile();
+    const qsizetype pieces =
+        std::max<qsizetype>(1, (Hex.size() + HexChunkLength - 1) / HexChunkLength);
+    FFiles.DeleteFile(temp);  // there may be none
+    const QString total = SizeText(pieces * ProgressUnit, 2);
+    if (Progress != nullptr)
+        Progress->Show(ProgressTitle, ProgressText, Counter(QStringLiteral("0B"), total));
+    for (qsizetype i = 0; i < pieces; ++i) {
+        // A lost piece shows in the final conversion, not here.
+        AppendFileText(temp, Hex.mid(i * HexChunkLength, HexChunkLength), false);
+        if (Progress != nullptr && Progress->IsShowing())
+            Progress->Update(PercentHalfEven(i + 1, pieces),
+                             Counter(SizeText((i + 1) * ProgressUnit, 2), total));
+    }
+    if (Progress != nullptr && Progress->IsShowing()) Progress->Hide();
+    QString data;
+    const bool result = RunBounded(
+        FFiles.Runner(), FormatS(ReplaceCommand, {FilePath, FormatS(ConvertTempCommand, {temp})}),
+        data, true);
+    if (!result) LastError = data;
+    FFiles.DeleteFile(temp);
+    return result;
+}
+
+bool THexTransfer::WriteFileText(const QString& FilePath, const QString& Data) {
+    QBuffer buffer;
+    buffer.setData(Data.toUtf8());
+    buffer.open(QIODevice::ReadOnly);
+    return WriteFileStream(FilePath, buffer);
+}
+
+bool THexTransfer::AppendFileText(const QString& FilePath, const QString& Data, bool NewLine) {
+    QString data;
+    return RunBounded(
+        FFiles.Runner(),
+        FormatS(NewLine ? AppendLineCommand : AppendCommand, {EscapeForEcho(Data), FilePath}), data,
+        true);
+}
+
+bool THexTransfer::Download(const QString& Source, const QString& Destination) {
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    if (!LoadFileStream(Source, buffer)) return false;
+    QSaveFile file(Destination);
+    if (file.open(QIODevice::WriteOnly) && file.write(buffer.data()) == buffer.size() &&
+        file.commit())
+        return true;
+    LastError = QStringLiteral("cannot write %1: %2").arg(Destination, file.errorString());
+    return false;
+}
+
+bool THexTransfer::Upload(const QString& Source, const QString& Destination) {
+    QFile file(Source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LastError = QStringLiteral("cannot read %1: %2").arg(Source, file.errorString());
+        return false;
+    }
+    return WriteFileStream(Destination, file);
+}
+
+bool THexTransfer::DownloadFolder(const QString& Source, const QString& Destination) {
+    // The archive's name comes from the host path; escaped, any name stays one
+    // file in the scratch folder.
+    const QString name = TRemoteFiles::ServExtractFileName(Source);
+    const QString archive = FormatS(
+        ArchiveFormat,
+        {HostPaths::TempFolderNoSlash, TRemoteFiles::FixFileName(name + QStringLiteral(".zip"))});
+    if (!FFiles.ZipFolder(Source, archive)) return false;
+    const bool result = Download(archive, Destination);
+    FFiles.DeleteFile(archive);
+    return result;
+}
+
+bool THexTransfer::UploadFolder(const QString& Source, const QString& Destination) {
+    const QString archive =
+        HostPaths::TempFolder + TRemoteFiles::FixFileName(QFileInfo(Source).fileName());
+    if (!Upload(Source, archive)) return false;
+    const bool result = FFiles.UnzipFile(archive, Destination);
+    FFiles.DeleteFile(archive);
+    return result;
+}
+
+bool THexTransfer::DeleteTemp() {
+    return FFiles.DeleteFile(GetTempFile());
+}
+
+bool THexTransfer::AppendToTemp(const QString& Data) {
+    return AppendFileText(GetTempFile(), Data, false);
+}
+
+bool THexTransfer::AppendToTempNewLine(const QString& Data) {
+    return AppendFileText(GetTempFile(), Data, true);
+}
+
+bool THexTransfer::WriteToTemp(const QString& Data) {
+    return WriteFileText(GetTempFile(), Data);
+}
+
+QString THexTransfer::ReadTemp() {
+    return LoadFileText(GetTempFile());
+}
+
+}  // namespace korvath

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "CommandRunner.h"
+#include "RemoteFiles.h"
+#include "TransferProgress.h"
+
+namespace korvath {
+
+// Moves file content between the client and the host as hexadecimal text:
+// reads run xxd on the host and parse its dump; writes send the content inside
+// echo commands that xxd turns back into bytes. Content of 17000 bytes or more
+// travels in pieces through the user's temporary file on the host. Text is
+// UTF-8.
+//
+// Writes never leave a half-written destination: the bytes are converted into
+// a new file beside it, which takes the old file's mode and then replaces it
+// in one step only when the conversion succeeded. A write through a symbolic
+// link replaces the file it points to.
+class THexTransfer final {
+public:
+    // Longest hexadecimal text sent in one command, and the piece length of
+    // large writes.
+    static constexpr qsizetype HexChunkLength = 34000;
+    // What the progress window counts for each piece sent.
+    static constexpr int64_t ProgressUnit = 68000;
+
+    explicit THexTransfer(ICommandRunner& Runner) : FFiles(Runner) {}
+
+    // The signed-in user's display name, which names the temporary file.
+    std::function<QString()> UserID;
+    // The progress window of large writes; none when null.
+    ITransferProgress* Progress = nullptr;
+    // Why the last read or write that failed did so: the error text of its
+    // command, or what went wrong with a local file.
+    QString LastError;
+
+    TRemoteFiles& Files() { return FFiles; }
+
+    // Reads a host file into M (open for writing) at its position, then sets
+    // the position to 0. False, with M untouched, when the file cannot be read
+    // or the dump is not hexadecimal.
+    bool LoadFileStream(const QString& FilePath, QIODevice& M);
+    // The host file as text; empty when it cannot be read.
+    QString LoadFileText(const QString& FilePath);
+    // Replaces or creates the host file with the whole content of M (open for
+    // reading).
+    bool WriteFileStream(const QString& FilePath, QIODevice& M);
+    bool WriteFileText(const QString& FilePath, const QString& Data);
+    // Appends text with echo -e (or -en without NewLine); echo interprets
+    // backslash sequences, the shell nothing.
+    bool AppendFileText(const QString& FilePath, const QString& Data, bool NewLine);
+    // Host file to local file; the local file is replaced only when complete.
+    bool Download(const QString& Source, const QString& Destination);
+    // Local file to host file; false when the local file cannot be read.
+    bool Upload(const QString& Source, const QString& Destination);
+    // Host folder to a local zip archive, zipped in the host's scratch folder.
+    bool DownloadFolder(const QString& Source, const QString& Destination);
+    // Local zip archive unpacked into a host folder.
+    bool UploadFolder(const QString& Source, const QString& Destination);
+
+    // The user's temporary file: one per user name under the scratch folder,
+    // as a path safe for the shell.
+    QString GetTempFile() const;
+    bool DeleteTemp();
+    bool AppendToTemp(const QString& Data);
+    bool AppendToTempNewLine(const QString& Data);
+    bool WriteToTemp(const QString& Data);
+    QString ReadTemp();
+
+    // The path of the temporary file of a user name. "temp_" + name + ".txt"
+    // under ~/Servers/Data/Temp/, with "%", "/" and NUL written as %25, %2F and
+    // %00 so that no two names share a file, and escaped for the shell. A name
+    // too long for one file name or one command gives "temp_" + the SHA-256 of
+    // the name + ".txt".
+    static QString TempFileFor(const QString& UserID);
+
+private:
+    bool WriteLarge(const QString& FilePath, const QString& Hex);
+
+    TRemoteFiles FFiles;
+};
+
+}  // namespace korvath

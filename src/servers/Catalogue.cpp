@@ -1,0 +1,225 @@
+#include "Catalogue.h"
+
+#include <QBuffer>
+
+#include "Exception.h"
+#include "FormatText.h"
+#include "HostPaths.h"
+#include "Pictures.h"
+#include "RemoteFiles.h"
+
+namespace korvath {
+
+namespace {
+
+const QString SessionListCommand =
+    QStringLiteral("tmux list-s -F \"#{session_name},#{session_created}\"");
+// Asked only after the catalogue could not be read, to tell a host that has
+// none yet from one whose catalogue failed to come through.
+const QString CatalogueExistsCommand =
+    QStringLiteral("if [ -e %S ]; then echo present; else echo missing; fi");
+const QString CatalogueMissing = QStringLiteral("missing\n");
+
+const QString HiddenName = QStringLiteral("Server access denied");
+const QString Unknown = QStringLiteral("unknown");
+
+constexpr int DefaultPictureSize = 64;
+constexpr int LockPictureSize = 128;
+
+const QLatin1Char Comma(',');
+const QLatin1Char LineFeed('\n');
+const QLatin1Char CommentMark('#');
+
+QString SplashStep(qsizetype Index, qsizetype Last) {
+    return QStringLiteral("Loading Server %1/%2").arg(Index).arg(Last);
+}
+
+QString IconPath(const QString& Folder) {
+    return HostPaths::ServerFile(TRemoteFiles::FixFileName(Folder), HostPaths::ServerFiles::Icon);
+}
+
+}  // namespace
+
+QString TCatalogue::VersionFromSoftware(const QString& Software) {
+    QString version = Software;
+    version.replace(QLatin1Char('_'), QLatin1Char(' '));
+    version.remove(QStringLiteral(".jar"), Qt::CaseInsensitive);
+    if (!version.isEmpty() && version[0] >= QLatin1Char('a') && version[0] <= QLatin1Char('z'))
+        version[0] = version[0].toUpper();
+    return version;
+}
+
+bool TCatalogue::Storable(const TServer& Server) {
+    if (!Server.StoredLine.isEmpty()) return true;
+    for (const QString* field : {&Server.Name, &Server.UXID, &Server.Folder, &Server.Software})
+        if (field->contains(Comma) || field->contains(LineFeed)) return false;
+    return !Server.Name.startsWith(CommentMark);
+}
+
+std::optional<TServer> TCatalogue::EntryFromLine(const QString& Line,
+                                                 const TViewAllowed& ViewAllowed) {
+    if (Line.isEmpty() || Line.startsWith(CommentMark)) return std::nullopt;
+    const QStringList fields = Line.split(Comma);
+    if (fields.size() < 3) return std::nullopt;
+    TServer entry;
+    entry.Avalabile = ViewAllowed ? ViewAllowed(fields[1]) : true;
+    if (entry.Avalabile) {
+        entry.Name = fields[0];
+        entry.Software = fields.size() > 3 ? fields[3] : QString();
+        entry.Version = VersionFromSoftware(entry.Software);
+        entry.UXID = fields[1];
+        entry.Folder = fields[2];
+    } else {
+        // Nothing of a hidden server reaches the user; its line goes back into
+        // the file as it came.
+        entry.Name = HiddenName;
+        entry.Software = Unknown;
+        entry.Version = Unknown;
+        entry.UXID = Unknown;
+        entry.StoredLine = Line;
+    }
+    return entry;
+}
+
+QVector<TServer> TCatalogue::ParseCatalogue(const QString& Text, const TViewAllowed& ViewAllowed) {
+    QVector<TServer> servers;
+    for (const QString& line : Text.split(LineFeed))
+        if (std::optional<TServer> entry = EntryFromLine(line, ViewAllowed))
+            servers.append(std::move(*entry));
+    return servers;
+}
+
+QVector<TSession> TCatalogue::ParseSessions(const QString& Text) {
+    QVector<TSession> sessions;
+    for (const QString& line : Text.split(LineFeed)) {
+        if (line.isEmpty()) continue;
+        // The creation time follows the last comma: tmux lets a session name
+        // hold commas, and no such name can be a server ID.
+        const qsizetype comma = line.lastIndexOf(Comma);
+        if (comma < 0) continue;
+        const QString time = line.mid(comma + 1);
+        bool ok = false;
+        const qint64 seconds = time.toLongLong(&ok, 10);
+        if (!ok)
+            throw Exception(
+                QStringLiteral("'%1' is not a valid creation time of the tmux session '%2'")
+                    .arg(time, line.left(comma)));
+        sessions.append(TSession{line.left(comma), QDateTime::fromSecsSinceEpoch(seconds)});
+    }
+    return sessions;
+}
+
+QString TCatalogue::CatalogueText(const QString& CurrentFile, const QVector<TServer>& Servers) {
+    QString text;
+    for (const QString& line : CurrentFile.split(LineFeed))
+        if (line.startsWith(CommentMark)) text += line + LineFeed;
+    for (const TServer& s : Servers) {
+        if (!s.StoredLine.isEmpty())
+            text += s.StoredLine;
+        else
+            text += s.Name + Comma + s.UXID + Comma + s.Folder + Comma + s.Software;
+        text += LineFeed;
+    }
+    return text;
+}
+
+TCatalogue::TRead TCatalogue::ReadCatalogue(QString& Text) {
+    Text.clear();
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    if (FTransfer.LoadFileStream(HostPaths::CatalogueFile, buffer)) {
+        Text = QString::fromUtf8(buffer.data());
+        return TRead::Ok;
+    }
+    const QString why = FTransfer.LastError;
+    QString answer;
+    if (FRunner.RunCommand(FormatS(CatalogueExistsCommand, {HostPaths::CatalogueFile}), answer,
+                           true, false) &&
+        answer == CatalogueMissing)
+        return TRead::Missing;
+    LastError = QStringLiteral("cannot read %1: %2").arg(HostPaths::CatalogueFile, why.trimmed());
+    return TRead::Failed;
+}
+
+void TCatalogue::LoadServerCatalogue() {
+    LastError.clear();
+    FState.Servers.clear();
+    // Until every line is in, Servers is not the whole catalogue and must not
+    // be saved: a sign-off can abandon the load half-way.
+    FCatalogueUnread = true;
+    QString text;
+    const bool read = ReadCatalogue(text) != TRead::Failed;
+    const QStringList lines = text.split(LineFeed);
+    const qsizetype last = lines.size() - 1;
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (SetSplashStep) SetSplashStep(SplashStep(i, last));
+        std::optional<TServer> entry = EntryFromLine(lines[i], ViewAllowed);
+        if (!entry) continue;
+        if (LoadIcons)
+            entry->Image = entry->Avalabile ? LoadServerIcon(entry->Folder) : LockPicture();
+        FState.Servers.append(std::move(*entry));
+    }
+    FCatalogueUnread = !read;
+    FState.UpdateSessionIndexes();
+}
+
+bool TCatalogue::SaveServerCatalogue() {
+    LastError.clear();
+    for (const TServer& s : FState.Servers) {
+        if (!Storable(s)) {
+            LastError = QStringLiteral(
+                            "the server %1 cannot be stored in the catalogue: its name, ID, folder "
+                            "or software holds a comma or a line feed, or its name starts with #")
+                            .arg(s.Name);
+            return false;
+        }
+    }
+    if (FCatalogueUnread) {
+        LastError = QStringLiteral("the catalogue was not read at the last load; reload it first");
+        return false;
+    }
+    QString current;
+    if (ReadCatalogue(current) == TRead::Failed) return false;
+    if (FTransfer.WriteFileText(HostPaths::CatalogueFile, CatalogueText(current, FState.Servers)))
+        return true;
+    LastError = QStringLiteral("cannot write %1: %2")
+                    .arg(HostPaths::CatalogueFile, FTransfer.LastError.trimmed());
+    return false;
+}
+
+void TCatalogue::LoadSessions() {
+    FState.Sessions.clear();
+    QString data;
+    // A failed command's text is an error message, never a session list.
+    if (!FRunner.RunCommand(SessionListCommand, data, true, true)) return;
+    try {
+        FState.Sessions = ParseSessions(data);
+    } catch (const Exception&) {
+        // No entry may keep pointing into the list that is gone.
+        FState.UpdateSessionIndexes();
+        throw;
+    }
+}
+
+QImage TCatalogue::LoadServerIcon(const QString& Folder) {
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    if (FTransfer.LoadFileStream(IconPath(Folder), buffer)) {
+        QImage image;
+        if (image.loadFromData(buffer.data(), "PNG")) return image;
+    }
+    return DefaultPicture();
+}
+
+const QImage& TCatalogue::DefaultPicture() {
+    if (FDefaultPicture.isNull())
+        FDefaultPicture = BuiltInPicture(TPicture::DefaultServer, DefaultPictureSize);
+    return FDefaultPicture;
+}
+
+const QImage& TCatalogue::LockPicture() {
+    if (FLockPicture.isNull()) FLockPicture = BuiltInPicture(TPicture::Lock, LockPictureSize);
+    return FLockPicture;
+}
+
+}  // namespace korvath

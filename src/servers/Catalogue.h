@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+#include "CommandRunner.h"
+#include "HexTransfer.h"
+#include "ServerRecords.h"
+
+namespace korvath {
+
+// The server catalogue "~/Servers/Data/info.conf" and the host's tmux session
+// list, read into and written from the shared server records.
+class TCatalogue final {
+public:
+    using TViewAllowed = std::function<bool(const QString& ID)>;
+
+    TCatalogue(ICommandRunner& Runner, THexTransfer& Transfer, TServerState& State)
+        : FRunner(Runner), FTransfer(Transfer), FState(State) {}
+
+    // Whether the signed-in user may view the server with this ID.
+    TViewAllowed ViewAllowed = [](const QString&) { return true; };
+    // Reports a start-up step ("Loading Server %D/%D"); may be empty.
+    std::function<void(const QString& Step)> SetSplashStep;
+    // Whether loading gives each entry its picture. The command-line client,
+    // which shows none, turns it off and saves one command per server.
+    bool LoadIcons = true;
+    // Why the last load or save fell short: the catalogue could not be read,
+    // an entry cannot be stored, or the write failed. Empty otherwise.
+    QString LastError;
+
+    // Replaces Servers with the catalogue read from the host, then updates the
+    // running state. Servers hidden from the user become placeholders that keep
+    // their stored line. A catalogue that exists but cannot be read loads as
+    // empty and sets LastError.
+    void LoadServerCatalogue();
+    // Rewrites the catalogue: the current file's comment lines first, then one
+    // line per entry; a placeholder writes back its stored line unchanged.
+    // Writes nothing and returns false when an entry cannot be stored (see
+    // Storable), when the current file exists but cannot be read, or when the
+    // last load could not read the catalogue: Servers then lacks entries the
+    // file holds, and writing it would drop them.
+    bool SaveServerCatalogue();
+    // Replaces Sessions with the host's tmux session list; a failed command
+    // (no tmux server runs) gives an empty list. Raises korvath::Exception
+    // when a session's creation time is not a number, after emptying Sessions
+    // and marking every entry stopped.
+    void LoadSessions();
+    // The icon of a server folder, or the default server picture when the
+    // folder has none or it is not a PNG image.
+    QImage LoadServerIcon(const QString& Folder);
+
+    static QString VersionFromSoftware(const QString& Software);
+
+    // Whether an entry can be written as a catalogue line that reads back as
+    // the same entry: no field holds a comma or a line feed, and the name does
+    // not start with "#" (the line would read back as a comment). A
+    // placeholder always can.
+    static bool Storable(const TServer& Server);
+
+    // The pure parts, for tests and benchmarks.
+    // One catalogue line as an entry without its picture and running state;
+    // nothing for a comment, an empty line or one with fewer than three fields.
+    static std::optional<TServer> EntryFromLine(const QString& Line,
+                                                const TViewAllowed& ViewAllowed);
+    static QVector<TServer> ParseCatalogue(const QString& Text, const TViewAllowed& ViewAllowed);
+    static QVector<TSession> ParseSessions(const QString& Text);
+    static QString CatalogueText(const QString& CurrentFile, const QVector<TServer>& Servers);
+
+private:
+    enum class TRead { Ok, Missing, Failed };
+    // Reads the catalogue file into Text; tells a missing file from one that
+    // could not be read.
+    TRead ReadCatalogue(QString& Text);
+    const QImage& DefaultPicture();
+    const QImage& LockPicture();
+
+    ICommandRunner& FRunner;
+    THexTransfer& FTransfer;
+    TServerState& FState;
+    // The last load could not read a catalogue that exists, or did not finish.
+    bool FCatalogueUnread = false;
+    QImage FDefaultPicture;
+    QImage FLockPicture;
+};
+
+}  // namespace korvath

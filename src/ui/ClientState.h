@@ -1,0 +1,31 @@
+#pragma once
+
+#include "AccessState.h"
+#include "Catalogue.h"
+#include "CommandRunner.h"
+#include "HexTransfer.h"
+#include "ServerRecords.h"
+
+namespace korvath::ui {
+
+// The program's shared state: the connection and its runner, the file
+// transfer, the sign-in and access state, and the server records. Owned by the
+// application and passed by reference to the windows.
+struct TClientState {
+    TCommandRunner Runner;
+    THexTransfer Transfer{Runner};
+    TAccessState Access;
+    TServerState Servers;
+    TCatalogue Catalogue{Runner, Transfer, Servers};
+
+    TClientState() {
+        Transfer.UserID = [this] { return Access.UserAccess.UserID; };
+        Catalogue.ViewAllowed = [this](const QString& ID) {
+            return Access.UserAccess.ServerPermissions(ID).ViewServer;
+        };
+    }
+    TClientState(const TClientState&) = delete;
+    TClientState& operator=(const TClientState&) = delete;
+};
+
+}  // namespace korvath::ui

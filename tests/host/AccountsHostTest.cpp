@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "AccessRules.h"
+#include "Accounts.h"
+#include "ScriptedPrompts.h"
+#include "SilentAbort.h"
+#include "TestHost.h"
+
+using namespace korvath;
+
+namespace {
+
+// Sets the host's account folders and online list aside and fills them with
+// accounts of this test; puts the originals back afterwards.
+class AccountsOnHost : public ::testing::Test {
+protected:
+    struct Account {
+        QString Name;
+        bool Active;
+        QString Password;
+    };
+
+    void SetUp() override {
+        Host = test::TTestHost::Get(&Why);
+        if (Host == nullptr) GTEST_SKIP() << Why.toStdString();
+        test::HostShell(QStringLiteral(
+            "mkdir -p ~/Servers/Data && rm -rf ~/Servers/Data/Accounts.saved-by-test && "
+            "if [ -e ~/Servers/Data/Accounts ]; then "
+            "mv ~/Servers/Data/Accounts ~/Servers/Data/Accounts.saved-by-test; fi && "
+            "mkdir -p ~/Servers/Data/Accounts/Active ~/Servers/Data/Accounts/Inactive"));
+        Saved = true;
+        for (const Account& a : Accounts) {
+            TAccess rules;
+            rules.UserID = a.Name;
+            rules.FPerms = {TMainPerms::ViewUsers};
+            TServerAccess lobby;
+            lobby.ServerID = QStringLiteral("lobby");
+            lobby.ViewServer = true;
+            lobby.SettingsAccess = {TServAccess::Start};
+            rules.AddServer(lobby);
+            const QString file = TAccount{a.Name, a.Active, false}.GetFileName();
+            test::HostShell(QStringLiteral("printf '%s' %1 > %2")
+                                .arg(rules.ToString(a.Password, false, TCredentials()), file));
+        }
+        test::HostShell(
+            QStringLiteral("printf '%s' 'zoë,Alice,dave,' > ~/Servers/Data/Accounts/online.log"));
+        Runner = test::ConnectTestRunner(*Host);
+    }
+
+    void TearDown() override {
+        if (!Saved) return;
+        test::HostShell(
+            QStringLiteral("rm -rf ~/Servers/Data/Accounts && "
+                           "if [ -e ~/Servers/Data/Accounts.saved-by-test ]; then "
+                           "mv ~/Servers/Data/Accounts.saved-by-test ~/Servers/Data/Accounts; fi"));
+    }
+
+    // Names whose listing order is the same in every locale.
+    const QVector<Account> Accounts{
+        {QStringLiteral("alice"), true, QStringLiteral("a-pw")},
+        {QStringLiteral("bob smith"), true, QStringLiteral("b pw")},
+        {QStringLiteral("zoë"), true, QStringLiteral("zö")},
+        {QStringLiteral("carol"), false, QStringLiteral("c")},
+        {QStringLiteral("dave"), false, QString()},
+        {QStringLiteral("o'neil"), false, QStringLiteral("o'pw")},
+    };
+    QString Why;
+    const test::TTestHost* Host = nullptr;
+    bool Saved = false;
+    std::unique_ptr<TCommandRunner> Runner;
+};
+
+}  // namespace
+
+TEST_F(AccountsOnHost, ListsActiveThenInactiveWithOnlineFlags) {
+    const QStringList online = ReadOnlineUsers(*Runner);
+    EXPECT_EQ(online, (QStringList{QStringLiteral("zoë"), QStringLiteral("Alice"),
+                                   QStringLiteral("dave"), QString()}));
+    const QVector<TAccount> list = LoadAccountList(*Runner, online);
+    const QVector<TAccount> expected{
+        {QStringLiteral("alice"), true, false},  // the list holds "Alice", not "alice"
+        {QStringLiteral("bob smith"), true, false}, {QStringLiteral("zoë"), true, true},
+        {QStringLiteral("carol"), false, false},    {QStringLiteral("dave"), false, true},
+        {QStringLiteral("o'neil"), false, false},
+    };
+    EXPECT_EQ(list, expected);
+    EXPECT_EQ(FindAccount(list, QStringLiteral("dave")), -1);  // disabled
+    EXPECT_EQ(FindAccount(list, QStringLiteral("zoë")), 2);
+}
+
+TEST_F(AccountsOnHost, ReadsEachAccountsRulesWithItsPassword) {
+    const QVector<TAccount> list = LoadAccountList(*Runner, {});
+    ASSERT_EQ(list.size(), Accounts.size());
+    for (int i = 0; i < list.size(); ++i) {
+        test::ScriptedPrompts prompts;
+        const TAccess rules = list[i].GetAccess(*Runner, prompts, Accounts[i].Password);
+        EXPECT_TRUE(rules.Enabled);
+        EXPECT_EQ(rules.UserID, Accounts[i].Name);
+        ASSERT_EQ(rules.FServers.size(), 1);
+        EXPECT_TRUE(rules.FServers[0].Has(TServAccess::Start));
+    }
+
+    test::ScriptedPrompts prompts;
+    prompts.QueueOk();
+    EXPECT_THROW(list[0].GetAccess(*Runner, prompts, QStringLiteral("wrong")), ESilentAbort);
+    ASSERT_EQ(prompts.Calls.size(), 1u);
+    EXPECT_EQ(prompts.Calls[0].Title, QStringLiteral("Incorrect password"));
+
+    // An account whose file has gone reads as a wrong password.
+    test::HostShell(QStringLiteral("rm ~/Servers/Data/Accounts/Active/alice"));
+    test::ScriptedPrompts gone;
+    gone.QueueOk();
+    EXPECT_THROW(list[0].GetAccess(*Runner, gone, QStringLiteral("a-pw")), ESilentAbort);
+}
+
+TEST_F(AccountsOnHost, EmptyFoldersListNothing) {
+    test::HostShell(
+        QStringLiteral("rm -f ~/Servers/Data/Accounts/Active/* ~/Servers/Data/Accounts/Inactive/* "
+                       "&& mkdir ~/Servers/Data/Accounts/Active/subfolder"));
+    EXPECT_TRUE(LoadAccountList(*Runner, {}).isEmpty());
+    test::HostShell(QStringLiteral("rm -rf ~/Servers/Data/Accounts/Inactive"));
+    EXPECT_TRUE(LoadAccountList(*Runner, {}).isEmpty());
+}

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "Catalogue.h"
+#include "HostTree.h"
+#include "Pictures.h"
+#include "TestHost.h"
+
+using namespace korvath;
+using test::HostShell;
+
+namespace {
+
+QString Q(const char* Text) {
+    return QString::fromUtf8(Text);
+}
+
+const QString CatalogueFile = Q("~/Servers/Data/info.conf");
+
+void WriteHostFile(const QString& Path, const QByteArray& Bytes) {
+    HostShell(Q("echo ") + QString::fromLatin1(Bytes.toBase64()) + Q(" | base64 -d > ") + Path);
+}
+
+QByteArray ReadHostFile(const QString& Path) {
+    return QByteArray::fromBase64(HostShell(Q("base64 -w0 ") + Path).toLatin1());
+}
+
+// Name, ID, folder, software, version and running state of each entry.
+QStringList Describe(const QVector<TServer>& Servers) {
+    QStringList out;
+    for (const TServer& s : Servers)
+        out.append(QStringList{s.Name, s.UXID, s.Folder, s.Software, s.Version,
+                               s.Running() ? Q("running") : Q("stopped")}
+                       .join(QLatin1Char('|')));
+    return out;
+}
+
+// tmux sessions on the host for the length of a test.
+struct TSessions {
+    QStringList Names;
+    explicit TSessions(const QStringList& AName) : Names(AName) {
+        for (const QString& n : Names)
+            HostShell(Q("tmux new-session -d -s '") + n + Q("' 'sleep 600'"));
+    }
+    ~TSessions() {
+        for (const QString& n : Names)
+            HostShell(Q("tmux kill-session -t '=") + n + Q("' 2>/dev/null; true"));
+    }
+};
+
+struct TClient {
+    std::unique_ptr<TCommandRunner> Runner;
+    THexTransfer Transfer;
+    TServerState State;
+    TCatalogue Catalogue;
+    explicit TClient(const test::TTestHost& Host)
+        : Runner(test::ConnectTestRunner(Host)),
+          Transfer(*Runner),
+          Catalogue(*Runner, Transfer, State) {}
+};
+
+// A 64 x 64 picture no built-in picture looks like.
+QImage Pattern() {
+    QImage image(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixel(x, y, qRgba(x * 4, y * 4, (x ^ y) * 4, 255 - x));
+    return image;
+}
+
+QByteArray Png(const QImage& Image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(Image.save(&buffer, "PNG"));
+    return bytes;
+}
+
+}  // namespace
+
+TEST(CatalogueHost, LoadSaveAndRunningState) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    test::ResetHostTree();
+    WriteHostFile(CatalogueFile,
+                  "# Name,ID,Folder,Software\n\nSurvival,catsurv,cat-surv,paper_1.20.1.jar\n"
+                  "# between\nCreative,catcreative,cat-creative,Fabric_Server.JAR,extra\n"
+                  "Bare,catbare,cat-bare\nHalf,cathalf\n");
+    const TSessions sessions({Q("catsurv"), Q("Catcreative")});
+
+    TClient c(*h);
+    c.Catalogue.LoadSessions();
+    c.Catalogue.LoadServerCatalogue();
+    EXPECT_EQ(c.Catalogue.LastError, QString());
+    EXPECT_EQ(Describe(c.State.Servers),
+              (QStringList{Q("Survival|catsurv|cat-surv|paper_1.20.1.jar|Paper 1.20.1|running"),
+                           Q("Creative|catcreative|cat-creative|Fabric_Server.JAR|Fabric "
+                             "Server|stopped"),
+                           Q("Bare|catbare|cat-bare|||stopped")}));
+    // The start date is the one tmux keeps.
+    const TSession& survival = c.State.Sessions.at(c.State.Servers[0].SessionIndex);
+    EXPECT_EQ(QString::number(survival.Created.toSecsSinceEpoch()) + QLatin1Char('\n'),
+              HostShell(Q("tmux display-message -p -t '=catsurv:' '#{session_created}'")));
+
+    c.State.Servers[1].Name = Q("Creative 2");
+    ASSERT_TRUE(c.Catalogue.SaveServerCatalogue()) << c.Catalogue.LastError.toStdString();
+    EXPECT_EQ(ReadHostFile(CatalogueFile),
+              QByteArray("# Name,ID,Folder,Software\n# between\n"
+                         "Survival,catsurv,cat-surv,paper_1.20.1.jar\n"
+                         "Creative 2,catcreative,cat-creative,Fabric_Server.JAR\n"
+                         "Bare,catbare,cat-bare,\n"));
+
+    // What was saved reads back as the same catalogue.
+    const QStringList before = Describe(c.State.Servers);
+    c.Catalogue.LoadServerCatalogue();
+    EXPECT_EQ(Describe(c.State.Servers), before);
+}
+
+// A user who may not view some servers changes the catalogue: the lines of
+// those servers stay in the file exactly as they were.
+TEST(CatalogueHost, RestrictedSaveKeepsHiddenLines) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    test::ResetHostTree();
+    const QByteArray hiddenA = "Secret Base,secret,secret-base,paper.jar,fifth";
+    const QByteArray hiddenB = "Zw\xc3\xb6lf,zwoelf,zw,\r";
+    const QByteArray hiddenC = "Only Three,three,three";
+    WriteHostFile(CatalogueFile, "# top\n" + hiddenA + "\nOpen,open,open,p.jar\n" + hiddenB +
+                                     "\n\n" + hiddenC + "\n");
+
+    TClient c(*h);
+    c.Catalogue.ViewAllowed = [](const QString& ID) { return ID == Q("open"); };
+    c.Catalogue.LoadServerCatalogue();
+    ASSERT_EQ(c.State.Servers.size(), 4);
+    const QImage lock = BuiltInPicture(TPicture::Lock, 128);
+    for (int i : {0, 2, 3}) {
+        const TServer& s = c.State.Servers[i];
+        EXPECT_FALSE(s.Avalabile);
+        EXPECT_EQ(QStringList({s.Name, s.UXID, s.Folder, s.Software, s.Version}),
+                  QStringList({Q("Server access denied"), Q("unknown"), QString(), Q("unknown"),
+                               Q("unknown")}));
+        EXPECT_EQ(s.Image, lock);
+    }
+
+    c.State.Servers[1].Name = Q("Open Renamed");
+    c.State.Servers.append(c.State.Servers[1]);
+    c.State.Servers.last().UXID = Q("open2");
+    c.State.Servers.last().Folder = Q("open2");
+    ASSERT_TRUE(c.Catalogue.SaveServerCatalogue()) << c.Catalogue.LastError.toStdString();
+    EXPECT_EQ(ReadHostFile(CatalogueFile), "# top\n" + hiddenA +
+                                               "\nOpen Renamed,open,open,p.jar\n" + hiddenB + "\n" +
+                                               hiddenC + "\nOpen Renamed,open2,open2,p.jar\n");
+}
+
+TEST(CatalogueHost, IconRoundTrip) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    test::ResetHostTree();
+    const QImage pattern = Pattern();
+    // A folder name with a blank reaches the host as one word.
+    HostShell(Q("mkdir ~/Servers/cat\\ icon ~/Servers/cat-none ~/Servers/cat-bad"));
+    WriteHostFile(Q("~/Servers/cat\\ icon/server-icon.png"), Png(pattern));
+    WriteHostFile(Q("~/Servers/cat-bad/server-icon.png"), "not a picture");
+    WriteHostFile(CatalogueFile, "Icon,caticon,cat icon,x.jar\nNone,catnone,cat-none,x.jar\n");
+
+    TClient c(*h);
+    const QImage fallback = BuiltInPicture(TPicture::DefaultServer, 64);
+    const struct {
+        const char* Folder;
+        QImage Expected;
+    } cases[] = {{"cat icon", pattern}, {"cat-none", fallback}, {"cat-bad", fallback}};
+    for (const auto& k : cases) {
+        const QImage got = c.Catalogue.LoadServerIcon(Q(k.Folder));
+        EXPECT_EQ(got.size(), QSize(64, 64)) << k.Folder;
+        EXPECT_EQ(got.convertToFormat(QImage::Format_ARGB32),
+                  k.Expected.convertToFormat(QImage::Format_ARGB32))
+            << k.Folder;
+    }
+
+    c.Catalogue.LoadServerCatalogue();
+    ASSERT_EQ(c.State.Servers.size(), 2);
+    EXPECT_EQ(c.State.Servers[0].Image.convertToFormat(QImage::Format_ARGB32), pattern);
+    EXPECT_EQ(c.State.Servers[1].Image, fallback);
+}
+
+// A host without a catalogue yet loads as empty and gets one on the first save.
+TEST(CatalogueHost, MissingCatalogueIsCreated) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    test::ResetHostTree();
+    HostShell(Q("rm ") + CatalogueFile);
+    TClient c(*h);
+    c.Catalogue.LoadServerCatalogue();
+    EXPECT_TRUE(c.State.Servers.isEmpty());
+    EXPECT_EQ(c.Catalogue.LastError, QString());
+    TServer s;
+    s.Name = Q("First");
+    s.UXID = Q("first");
+    s.Folder = Q("first");
+    c.State.Servers.append(s);
+    ASSERT_TRUE(c.Catalogue.SaveServerCatalogue()) << c.Catalogue.LastError.toStdString();
+    EXPECT_EQ(ReadHostFile(CatalogueFile), QByteArray("First,first,first,\n"));
+}
+
+TEST(CatalogueHost, CliServers) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    test::ResetHostTree();
+    WriteHostFile(CatalogueFile,
+                  "# c\nSurvival,catsurv,cat-surv,paper_1.20.1.jar\nBare,catbare,cat-bare\n"
+                  "Tab\tName,cattab,cat-tab,a.jar\n");
+    const TSessions sessions({Q("catsurv")});
+    QTemporaryDir local;
+    const QStringList conn = {Q("--host"),
+                              h->Host,
+                              Q("--port"),
+                              QString::number(h->Port),
+                              Q("--user"),
+                              h->User,
+                              Q("--password-file"),
+                              h->PasswordFile,
+                              Q("--known-hosts"),
+                              local.filePath(Q("known_hosts")),
+                              Q("--accept-new-host-key")};
+    QProcess p;
+    p.start(Q(KORVATH_CLI_PATH), conn + QStringList{Q("servers")});
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+              Q("catsurv\tSurvival\tcat-surv\tpaper_1.20.1.jar\trunning\n"
+                "catbare\tBare\tcat-bare\t\tstopped\n"
+                "cattab\tTab\\tName\tcat-tab\ta.jar\tstopped\n"));
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "HostTree.h"
+#include "TestHost.h"
+
+using korvath::test::HostShell;
+
+namespace {
+
+QString Q(const char* Text) {
+    return QString::fromUtf8(Text);
+}
+
+struct CliResult {
+    int Code = -1;
+    QString Out, Err;
+};
+
+CliResult Cli(const QStringList& Args) {
+    QProcess p;
+    p.start(QStringLiteral(KORVATH_CLI_PATH), Args);
+    p.closeWriteChannel();  // no answer to any question
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(CliFiles, GetPutAndLsWithExitCodes) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    korvath::test::ResetHostTree();
+    HostShell(Q("mkdir ~/Servers/work ~/Servers/work/empty"));
+    QTemporaryDir local;
+    // The host key goes to a known-hosts file of the test's own, without a question.
+    const QStringList conn = {Q("--host"),
+                              h->Host,
+                              Q("--port"),
+                              QString::number(h->Port),
+                              Q("--user"),
+                              h->User,
+                              Q("--password-file"),
+                              h->PasswordFile,
+                              Q("--accept-new-host-key"),
+                              Q("--known-hosts"),
+                              local.filePath(Q("known_hosts"))};
+    const QString small = local.filePath(Q("small.txt"));
+    const QString large = local.filePath(Q("large.bin"));
+    QFile s(small);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("hello\n");
+    s.close();
+    QFile l(large);
+    ASSERT_TRUE(l.open(QIODevice::WriteOnly));
+    QByteArray big(40000, '\0');
+    for (int i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    l.write(big);
+    l.close();
+
+    // A name that would run a command, were it not taken literally.
+    const QString hostile = Q("~/Servers/work/it's $(touch pwned).txt");
+    CliResult r = Cli(conn + QStringList{Q("put"), small, hostile});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Err, QString());  // small files show no progress
+    r = Cli(conn + QStringList{Q("put"), large, Q("~/Servers/work/large.bin")});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.startsWith(Q("Uploading large file: This may take a while\n")))
+        << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(Q("100% Data transferred: 199.21 KB / 199.21 KB\n")))
+        << r.Err.toStdString();
+
+    r = Cli(conn + QStringList{Q("ls"), Q("~/Servers/work")});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Out, Q("empty\nit's $(touch pwned).txt\nlarge.bin\n"));
+    r = Cli(conn + QStringList{Q("ls"), Q("~/Servers/work/empty")});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Out, QString());
+
+    const QString back = local.filePath(Q("back.txt"));
+    r = Cli(conn + QStringList{Q("get"), hostile, back});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    QFile b(back);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray("hello\n"));
+    EXPECT_EQ(HostShell(Q("ls -A ~ | grep -c pwned || true")), Q("0\n"));
+
+    const struct {
+        QStringList Args;
+        int Code;
+        const char* Err;
+    } failures[] = {
+        {{Q("get"), Q("~/Servers/work/missing"), back}, 1, "No such file or directory"},
+        {{Q("ls"), Q("~/Servers/work/missing")}, 1, "cannot access"},
+        {{Q("put"), local.filePath(Q("missing")), Q("~/x")}, 1, "cannot read"},
+        {{Q("put"), small, Q("~/Servers/no/such/folder/x")}, 1, "No such file or directory"},
+        {{Q("get"), Q("~/x")}, 2, "get takes exactly two paths"},
+        {{Q("ls")}, 2, "ls takes exactly one remote path"},
+        {{Q("put"), small, Q("a"), Q("b")}, 2, "put takes exactly two paths"},
+    };
+    for (const auto& f : failures) {
+        r = Cli(conn + f.Args);
+        EXPECT_EQ(r.Code, f.Code) << f.Args.join(Q(" ")).toStdString();
+        EXPECT_TRUE(r.Err.contains(Q(f.Err))) << r.Err.toStdString();
+    }
+    ASSERT_TRUE(b.seek(0));
+    EXPECT_EQ(b.readAll(), QByteArray("hello\n"));  // the failed get left it alone
+
+    QTemporaryDir pw;
+    QFile wrong(pw.filePath(Q("pw")));
+    ASSERT_TRUE(wrong.open(QIODevice::WriteOnly));
+    wrong.write("not the password\n");
+    wrong.close();
+    QStringList badConn = conn;
+    badConn[7] = wrong.fileName();
+    r = Cli(badConn + QStringList{Q("ls"), Q("~")});
+    EXPECT_EQ(r.Code, 3);
+
+    const CliResult help = Cli({Q("--help")});
+    for (const char* line : {"get REMOTE LOCAL", "put LOCAL REMOTE", "ls REMOTE"})
+        EXPECT_TRUE(help.Out.contains(Q(line))) << line;
+}

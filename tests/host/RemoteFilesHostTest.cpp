@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include "HexTransfer.h"
+#include "HostTree.h"
+#include "RemoteFiles.h"
+#include "TestHost.h"
+
+using namespace korvath;
+using test::HostShell;
+
+namespace {
+
+QString Q(const char* Text) {
+    return QString::fromUtf8(Text);
+}
+
+// The paths below a host folder as the host sees them, whatever they hold.
+QSet<QString> HostNames(const QString& Dir) {
+    const QString out = HostShell(Q("find ") + Dir + Q(" -mindepth 1 -printf '%P\\0'"));
+    QSet<QString> names;
+    for (const QString& n : out.split(QChar(0), Qt::SkipEmptyParts)) names.insert(n);
+    return names;
+}
+
+class RemoteFilesHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString why;
+        Host = test::TTestHost::Get(&why);
+        if (Host == nullptr) GTEST_SKIP() << why.toStdString();
+        test::ResetHostTree();
+        Runner = test::ConnectTestRunner(*Host);
+        HostShell(
+            Q("cd ~/Servers && mkdir work && cd work && mkdir empty mixed folders && "
+              "printf x > mixed/b.txt && printf y > mixed/a.jar && mkdir mixed/plugins && "
+              "mkdir folders/one folders/two && head -c 1000 /dev/zero > mixed/k.bin"));
+    }
+
+    const test::TTestHost* Host = nullptr;
+    std::unique_ptr<TCommandRunner> Runner;
+};
+
+}  // namespace
+
+TEST_F(RemoteFilesHost, ListsReadFoldersAsDescribed) {
+    TRemoteFiles f(*Runner);
+    const QString w = Q("~/Servers/work/");
+    const QString home = Host->Home + Q("/Servers/work/");
+    const struct {
+        const char* Folder;
+        QStringList Directory, Files, Folders;
+    } cases[] = {
+        {"mixed",
+         {Q("a.jar"), Q("b.txt"), Q("k.bin"), Q("plugins")},
+         {Q("a.jar"), Q("b.txt"), Q("k.bin")},
+         {Q("plugins")}},
+        {"folders", {Q("one"), Q("two")}, {}, {Q("one"), Q("two")}},
+        {"empty", {Q("Error Code1: ")}, {}, {}},
+        {"missing",
+         {Q("Error Code1: ls: cannot access '") + home + Q("missing': No such file or directory")},
+         {},
+         {Q("Error Code1: find: '") + home + Q("missing': No such file or directory")}},
+    };
+    for (const auto& c : cases) {
+        const QString path = w + Q(c.Folder);
+        EXPECT_EQ(f.ListDirectory(path), c.Directory) << c.Folder;
+        EXPECT_EQ(f.ListFiles(path), c.Files) << c.Folder;
+        QStringList folders = f.ListFolders(path);
+        folders.sort();  // find order is the file system's
+        EXPECT_EQ(folders, c.Folders) << c.Folder;
+    }
+}
+
+TEST_F(RemoteFilesHost, ExistenceSizesAndFolderOperations) {
+    TRemoteFiles f(*Runner);
+    const struct {
+        const char* Path;
+        bool File, Folder;
+        int64_t Size;
+    } cases[] = {
+        {"~/Servers/work/mixed/b.txt", true, false, 1},
+        {"~/Servers/work/mixed/k.bin", true, false, 1000},
+        {"~/Servers/work/mixed/plugins", false, true, -1},
+        {"~/Servers/work/missing", false, false, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(f.FileExists(Q(c.Path)), c.File) << c.Path;
+        EXPECT_EQ(f.FolderExists(Q(c.Path)), c.Folder) << c.Path;
+        if (c.Size >= 0) {
+            EXPECT_EQ(f.GetItemSize(Q(c.Path)), c.Size) << c.Path;
+        }
+    }
+    // A folder's size is that of everything in it as du counts it.
+    EXPECT_EQ(f.GetItemSize(Q("~/Servers/work/mixed")),
+              HostShell(Q("du -sb ~/Servers/work/mixed | cut -f1")).trimmed().toLongLong());
+    HostShell(Q(": > ~/Servers/work/zero"));
+    EXPECT_EQ(f.GetItemSize(Q("~/Servers/work/zero")), 0);
+
+    EXPECT_TRUE(f.CopyFolder(Q("~/Servers/work/mixed"), Q("~/Servers/work/copy")));
+    EXPECT_TRUE(f.MoveFolder(Q("~/Servers/work/copy"), Q("~/Servers/work/moved")));
+    EXPECT_EQ(HostNames(Q("~/Servers/work/moved")),
+              (QSet<QString>{Q("a.jar"), Q("b.txt"), Q("k.bin"), Q("plugins")}));
+    EXPECT_TRUE(f.DeleteFolder(Q("~/Servers/work/moved")));
+    EXPECT_FALSE(f.FolderExists(Q("~/Servers/work/moved")));
+    EXPECT_FALSE(f.DeleteFile(Q("~/Servers/work/missing")));
+    EXPECT_FALSE(f.CreateDirectory(Q("~/Servers/work/mixed")));
+
+    EXPECT_TRUE(f.ZipFolder(Q("~/Servers/work/mixed"), Q("~/Servers/work/m.zip")));
+    EXPECT_TRUE(f.UnzipFile(Q("~/Servers/work/m.zip"), Q("~/Servers/work/unzipped")));
+    EXPECT_EQ(HostNames(Q("~/Servers/work/unzipped")), HostNames(Q("~/Servers/work/mixed")));
+    EXPECT_FALSE(f.ZipFolder(Q("~/Servers/work/empty"), Q("~/Servers/work/e.zip")));
+}
+
+// Each name goes through every operation as a literal name: nothing runs,
+// nothing expands, and no other file appears or goes. Commands run in the
+// home folder, so "touch pwned" would leave ~/pwned.
+TEST_F(RemoteFilesHost, HostileNamesStayLiteral) {
+    TRemoteFiles f(*Runner);
+    THexTransfer t(*Runner);
+    const QString names[] = {
+        Q("a$(touch ~/pwned);b c.txt"),  // in the folder "a$(touch ~"
+        Q("a$(touch pwned);b c.txt"),
+        Q("back`touch pwned`quote"),
+        Q("line\nfeed;touch pwned"),
+        Q("amp&touch pwned|cat>redirect<in"),
+        Q("glob*?[ab]{c,d}.txt"),
+        Q("bang!hash#percent%s%S%%"),
+        Q("back\\slash\\n$HOME"),
+        Q("quote's \"double\" (paren)"),
+        Q("~root"),
+        Q("-rf"),
+        Q("tab\tcr\r"),
+        Q("Caf\xC3\xA9 \xE2\x9C\x93"),
+    };
+    const QString dir = Q("~/Servers/work/hostile/");
+    // Files an unescaped glob would match, and the folder of the first name.
+    HostShell(Q("mkdir ") + dir + Q(" && cd ") + dir +
+              Q(" && touch glob1.txt ac.txt && mkdir 'a$(touch ~'"));
+    const QSet<QString> before = HostNames(dir);
+    for (const QString& name : names) {
+        const std::string label = name.toStdString();
+        const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+        const QString parent = TRemoteFiles::FixFileName(dir + name.left(slash + 1));
+        const QString leaf = name.mid(slash + 1);
+        const QString path = TRemoteFiles::FixFileName(dir + name);
+        const QString copy = TRemoteFiles::FixFileName(dir + name + Q(".copy"));
+        const QString moved = TRemoteFiles::FixFileName(dir + name + Q(".moved"));
+        const QString folder = TRemoteFiles::FixFileName(dir + name + Q(".d"));
+
+        ASSERT_TRUE(t.WriteFileText(path, name)) << label << t.LastError.toStdString();
+        EXPECT_TRUE(f.FileExists(path)) << label;
+        EXPECT_EQ(HostNames(dir), before + QSet<QString>{name}) << label;
+        // ls prints a line feed in a name as it is, which splits the item.
+        EXPECT_TRUE(f.ListFiles(parent).contains(leaf.split(Q("\n")).last())) << label;
+        EXPECT_TRUE(f.CopyFile(path, copy)) << label;
+        EXPECT_TRUE(f.MoveFile(copy, moved)) << label;
+        EXPECT_EQ(t.LoadFileText(moved), name) << label;
+        // du's line for a name with a line feed spans two lines, which does not
+        // read as a number: size 0.
+        EXPECT_EQ(f.GetItemSize(moved), name.contains(QLatin1Char('\n')) ? 0 : name.toUtf8().size())
+            << label;
+        EXPECT_TRUE(f.CreateDirectory(folder)) << label;
+        EXPECT_TRUE(f.FolderExists(folder)) << label;
+        EXPECT_TRUE(f.ListFolders(parent).contains(leaf.split(Q("\n")).last() + Q(".d"))) << label;
+        const QSet<QString> during = {name, name + Q(".moved"), name + Q(".d")};
+        EXPECT_EQ(HostNames(dir), before + during) << label;
+        EXPECT_TRUE(f.DeleteFolder(folder)) << label;
+        EXPECT_TRUE(f.DeleteFile(moved)) << label;
+        EXPECT_TRUE(f.DeleteFile(path)) << label;
+        EXPECT_EQ(HostNames(dir), before) << label;
+    }
+    EXPECT_EQ(HostShell(Q("ls -A ~ | grep -c pwned || true")), Q("0\n"));
+    EXPECT_EQ(HostShell(Q("ls -A ~/Servers/Data/Temp")), QString());
+}
+
+TEST_F(RemoteFilesHost, TildeStillExpandsAndUrlsAreFetchedLiterally) {
+    TRemoteFiles f(*Runner);
+    EXPECT_TRUE(f.FolderExists(TRemoteFiles::FixFileName(Q("~/Servers/work/mixed"))));
+    EXPECT_TRUE(f.FolderExists(TRemoteFiles::FixFileName(Q("~"))));
+    // curl of a local file URL: the query part with "&" and "$(...)" stays in
+    // the URL and runs nothing.
+    HostShell(Q("printf fetched > ~/Servers/work/src"));
+    const QString url = Q("file://") + Host->Home + Q("/Servers/work/src?a=1&b=$(touch ~/pwned)");
+    f.DownloadFile(url, Q("~/Servers/work/fetched"));
+    EXPECT_EQ(HostShell(Q("ls -A ~ | grep -c pwned || true")), Q("0\n"));
+    EXPECT_TRUE(f.DownloadFile(Q("file://") + Host->Home + Q("/Servers/work/src"),
+                               Q("~/Servers/work/fetched")));
+    EXPECT_EQ(HostShell(Q("cat ~/Servers/work/fetched")), Q("fetched"));
+}

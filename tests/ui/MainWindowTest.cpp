@@ -1,0 +1,197 @@
+#include <QDir>
+#include <QFile>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ClientState.h"
+#include "DemoHost.h"
+#include "HostTree.h"
+#include "IniFile.h"
+#include "LoginFiles.h"
+#include "MainWindow.h"
+#include "ScriptedPrompts.h"
+#include "ServerListModel.h"
+#include "TestHost.h"
+
+using namespace korvath;
+
+// The real main window, offscreen, signed in to the test host through a saved
+// "login.ini", with the demo servers (one running stand-in).
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    const test::TTestHost* host = nullptr;
+    QTemporaryDir home;
+
+    QString KnownHosts() const { return home.filePath(QStringLiteral("known_hosts")); }
+
+    void SaveSignIn() {
+        const QString folder = SettingsFolder(home.path());
+        TCredentials c;
+        c.Host = host->Host;
+        c.Port = host->Port;
+        c.Username = host->User;
+        c.Password = host->Password;
+        QVERIFY(WriteLogin(folder + LoginIniName, c));
+        QFile known(KnownHosts());
+        QVERIFY(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        known.write(QStringLiteral("[%1]:%2 %3\n").arg(host->Host).arg(host->Port)
+                        .arg(host->HostKeyLine.section(QLatin1Char(' '), 0, 1)).toUtf8());
+    }
+
+    struct Window {
+        ui::TClientState state;
+        test::ScriptedPrompts prompts;
+        std::unique_ptr<ui::MainWindow> window;
+    };
+
+    std::unique_ptr<Window> SignedIn() {
+        auto w = std::make_unique<Window>();
+        w->window = std::make_unique<ui::MainWindow>(w->state, &w->prompts);
+        w->window->signIn().DataRoot = home.path();
+        w->window->signIn().KnownHostsFile = KnownHosts();
+        if (!w->window->signIn().BeginLogin()) return nullptr;
+        return w;
+    }
+
+    int Row(const Window& w, const QString& id) const { return w.state.Servers.SearchServerID(id); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QString why;
+        host = test::TTestHost::Get(&why);
+        if (host == nullptr) QSKIP(qPrintable(why));
+        QVERIFY(home.isValid());
+        test::StopAllServers();
+        test::ResetHostTree();
+        test::InstallStandin();
+        test::MakeDemoServers();
+        SaveSignIn();
+    }
+
+    void cleanupTestCase() {
+        if (host != nullptr) test::StopAllServers();
+    }
+
+    void serverListAndInformationPage() {
+        auto w = SignedIn();
+        QVERIFY(w);
+        QVERIFY(w->prompts.Unexpected.isEmpty());
+        QCOMPARE(w->state.Runner.LoginMode, 1);
+        ui::MainWindow& window = *w->window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // The sidebar lists the catalogue with the running marker.
+        ui::ServerListModel* model = window.serverListModel();
+        QCOMPARE(model->rowCount(), 3);
+        const QStringList names{model->index(0).data().toString(), model->index(1).data().toString(),
+                                model->index(2).data().toString()};
+        QCOMPARE(names, (QStringList{"Survival World", "Creative Build", "Lobby"}));
+        const int survival = Row(*w, QStringLiteral("survival"));
+        const int lobby = Row(*w, QStringLiteral("lobby"));
+        QVERIFY(model->index(survival).data(ui::ServerListModel::RunningRole).toBool());
+        QVERIFY(!model->index(lobby).data(ui::ServerListModel::RunningRole).toBool());
+        QCOMPARE(model->index(lobby).data(ui::ServerListModel::DetailRole).toString(),
+                 QStringLiteral("ID: lobby, Version: Korvath-standin-1.20.4"));
+        // Lobby has its own icon; the others show the default picture.
+        QCOMPARE(model->index(lobby).data(ui::ServerListModel::ImageRole).value<QImage>().size(), QSize(64, 64));
+        QVERIFY(!window.ServerViewShown());
+
+        // A running server: its status, start date and the settings it wrote on first start.
+        window.SelectServer(survival);
+        QVERIFY(window.ServerViewShown());
+        QCOMPARE(window.HeaderDetailText(),
+                 QStringLiteral("ID: survival, Version: Korvath-standin-1.20.4, Folder: survival"));
+        QCOMPARE(window.InformationText(QStringLiteral("Server Status")), QStringLiteral("Running"));
+        QVERIFY(window.InformationText(QStringLiteral("Start Date:")) != QStringLiteral("Not started"));
+        QCOMPARE(window.InformationText(QStringLiteral("Path Complete")), QStringLiteral("~/Servers/survival/"));
+        QCOMPARE(window.InformationText(QStringLiteral("Level Seed:")), QStringLiteral("Not set"));
+        QCOMPARE(window.InformationText(QStringLiteral("Motd:")), QStringLiteral("\"A Minecraft Server\""));
+        QCOMPARE(window.InformationText(QStringLiteral("PVP:")), QStringLiteral("true"));
+        QVERIFY(!window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
+        QVERIFY(window.findChild<QWidget*>(QStringLiteral("stopButton"))->isEnabled());
+
+        // A server never started: no settings file.
+        window.SelectServer(lobby);
+        QCOMPARE(window.InformationText(QStringLiteral("Server Status")), QStringLiteral("Stopped"));
+        QCOMPARE(window.InformationText(QStringLiteral("Start Date:")), QStringLiteral("Not started"));
+        QCOMPARE(window.InformationText(QStringLiteral("PVP:")), QStringLiteral("Not Found"));
+        QVERIFY(window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
+
+        // A reload hides the server view until a server is picked again.
+        window.ReloadServers();
+        QVERIFY(!window.ServerViewShown());
+        QCOMPARE(model->rowCount(), 3);
+        QVERIFY(w->prompts.Unexpected.isEmpty());
+    }
+
+    void backgroundRefreshSeesAServerStop() {
+        auto w = SignedIn();
+        QVERIFY(w);
+        ui::MainWindow& window = *w->window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int survival = Row(*w, QStringLiteral("survival"));
+        QVERIFY(w->state.Servers.Servers[survival].Running());
+        window.SelectServer(survival);
+        test::HostShell(QStringLiteral("tmux kill-session -t '=survival'"));
+        window.BackgroundUpdate();
+        QVERIFY(!w->state.Servers.Servers[survival].Running());
+        QCOMPARE(window.InformationText(QStringLiteral("Server Status")), QStringLiteral("Stopped"));
+        test::HostShell(QStringLiteral("~/Servers/Services/survival.sh"));
+    }
+
+    void settingsFileRoundTrip() {
+        ui::TClientState state;
+        test::ScriptedPrompts prompts;
+        QTemporaryDir dir;
+        state.Access.SettingsFolder = SettingsFolder(dir.path());
+        const QString file = state.Access.SettingsFolder + QStringLiteral("config.ini");
+        {
+            ui::MainWindow window(state, &prompts);
+            window.FormData(true);  // first run: centred, designed size, defaults
+            QCOMPARE(window.size(), QSize(ui::MainWindow::DesignedWidth, ui::MainWindow::DesignedHeight));
+            QVERIFY(window.FriendlyConfig());
+            QVERIFY(!window.KeepLogs());
+            window.show();
+            window.move(40, 30);
+            window.resize(900, 640);
+            window.SetSidebarWidth(250);
+            window.FormData(false);
+        }
+        TIniFile ini(file);
+        for (const char* key : {"State", "Left", "Top", "Width", "Height"})
+            QVERIFY2(ini.Value(QStringLiteral("Positions"), QString::fromUtf8(key)).has_value(), key);
+        for (const char* key : {"SidebarWidth", "FriendlyConfig", "KeepLogs"})
+            QVERIFY2(ini.Value(QStringLiteral("Settings"), QString::fromUtf8(key)).has_value(), key);
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Positions"), QStringLiteral("State"), -1), 0);
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Positions"), QStringLiteral("Width"), -1), 900);
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("SidebarWidth"), -1), 250);
+        QCOMPARE(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("FriendlyConfig"), QString()), QStringLiteral("1"));
+
+        // Saved maximised: reopens maximised, with the normal bounds kept.
+        {
+            ui::MainWindow window(state, &prompts);
+            window.FormData(true);
+            QCOMPARE(window.size(), QSize(900, 640));
+            window.show();
+            window.setWindowState(Qt::WindowMaximized);
+            QTRY_VERIFY(window.isMaximized());
+            window.FormData(false);
+        }
+        TIniFile saved(file);
+        QCOMPARE(saved.ReadInteger(QStringLiteral("Positions"), QStringLiteral("State"), -1), 2);
+        QCOMPARE(saved.ReadInteger(QStringLiteral("Positions"), QStringLiteral("Width"), -1), 900);
+        {
+            ui::MainWindow window(state, &prompts);
+            window.FormData(true);
+            QVERIFY(window.windowState() & Qt::WindowMaximized);
+        }
+        QVERIFY(prompts.Unexpected.isEmpty());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QTimeZone>
+
+#include "Catalogue.h"
+#include "Exception.h"
+#include "ScriptedRunner.h"
+#include "ServerCommands.h"
+#include "SilentAbort.h"
+
+using namespace korvath;
+using test::ScriptedRunner;
+
+namespace {
+
+QString Q(const char* Text) {
+    return QString::fromUtf8(Text);
+}
+
+// Name, ID, folder, software and version of an entry, joined with "|".
+QString Describe(const TServer& s) {
+    return QStringList{s.Name, s.UXID, s.Folder, s.Software, s.Version}.join(QLatin1Char('|'));
+}
+
+TCatalogue::TViewAllowed Hiding(const QStringList& IDs) {
+    const QSet<QString> hidden(IDs.begin(), IDs.end());
+    return [hidden](const QString& ID) { return !hidden.contains(ID); };
+}
+
+TServer Entry(const char* Name, const char* ID, const char* Folder, const char* Software) {
+    TServer s;
+    s.Name = Q(Name);
+    s.UXID = Q(ID);
+    s.Folder = Q(Folder);
+    s.Software = Q(Software);
+    return s;
+}
+
+}  // namespace
+
+// Reading a catalogue and writing it back unchanged: the entries read, and the
+// text the save makes from the same file.
+TEST(Catalogue, LoadAndSaveTable) {
+    const struct {
+        const char* Name;
+        const char* File;
+        QStringList Hidden;
+        QStringList Entries;
+        const char* Saved;
+    } cases[] = {
+        {"comment, empty line, one entry",
+         "# servers\n\nSurvival,survival,surv,paper_1.20.1.jar\n",
+         {},
+         {Q("Survival|survival|surv|paper_1.20.1.jar|Paper 1.20.1")},
+         "# servers\nSurvival,survival,surv,paper_1.20.1.jar\n"},
+        {"five fields keep four",
+         "Lobby,lobby,lobby-f,Fabric_Server.JAR,extra\n",
+         {},
+         {Q("Lobby|lobby|lobby-f|Fabric_Server.JAR|Fabric Server")},
+         "Lobby,lobby,lobby-f,Fabric_Server.JAR\n"},
+        {"three fields: no software",
+         "Bare,bare,bare-f\n",
+         {},
+         {Q("Bare|bare|bare-f||")},
+         "Bare,bare,bare-f,\n"},
+        {"two fields are skipped",
+         "Half,half\nVanilla,van,van,1.20.jar\n",
+         {},
+         {Q("Vanilla|van|van|1.20.jar|1.20")},
+         "Vanilla,van,van,1.20.jar\n"},
+        {"comments move to the top",
+         "A,a,fa,x.jar\n# between\nB,b,fb,y.jar\n#last",
+         {},
+         {Q("A|a|fa|x.jar|X"), Q("B|b|fb|y.jar|Y")},
+         "# between\n#last\nA,a,fa,x.jar\nB,b,fb,y.jar\n"},
+        {"empty fields count", ",,,\n", {}, {Q("||||")}, ",,,\n"},
+        {"no catalogue", "", {}, {}, ""},
+        {"hidden lines come back byte for byte",
+         "# c\nOpen,open,open,p.jar\nSecret Base,secret,s b,paper.jar,fifth,sixth\n"
+         "Zwei,zwei,zwei,\xc3\xa4_1.jar\r\nHidden3,h3,h3\n",
+         {Q("secret"), Q("zwei"), Q("h3")},
+         {Q("Open|open|open|p.jar|P"), Q("Server access denied|unknown||unknown|unknown"),
+          Q("Server access denied|unknown||unknown|unknown"),
+          Q("Server access denied|unknown||unknown|unknown")},
+         "# c\nOpen,open,open,p.jar\nSecret Base,secret,s b,paper.jar,fifth,sixth\n"
+         "Zwei,zwei,zwei,\xc3\xa4_1.jar\r\nHidden3,h3,h3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QVector<TServer> servers = TCatalogue::ParseCatalogue(Q(c.File), Hiding(c.Hidden));
+        QStringList got;
+        for (const TServer& s : servers) {
+            got.append(Describe(s));
+            EXPECT_EQ(s.Avalabile, s.StoredLine.isEmpty());
+            EXPECT_EQ(s.SessionIndex, -1);
+        }
+        EXPECT_EQ(got, c.Entries);
+        EXPECT_EQ(TCatalogue::CatalogueText(Q(c.File), servers), Q(c.Saved));
+    }
+}
+
+TEST(Catalogue, VersionFromSoftwareTable) {
+    const struct {
+        const char* Software;
+        const char* Version;
+    } cases[] = {
+        {"paper_1.20.1.jar", "Paper 1.20.1"},
+        {"Fabric_Server.JAR", "Fabric Server"},
+        {"1.20.jar", "1.20"},
+        {"spigot.Jar.jar", "Spigot"},
+        {"forge_installer", "Forge installer"},
+        {"_lead", " lead"},
+        {"\xc3\xa4rger.jar", "\xc3\xa4rger"},  // only a to z are raised
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TCatalogue::VersionFromSoftware(Q(c.Software)), Q(c.Version)) << c.Software;
+}
+
+TEST(Catalogue, StorableTable) {
+    TServer placeholder = Entry("Server access denied", "unknown", "", "unknown");
+    placeholder.StoredLine = Q("a,b,c,d");
+    const struct {
+        const char* Name;
+        TServer Server;
+        bool Storable;
+    } cases[] = {
+        {"plain", Entry("Lobby", "lobby", "lobby", "paper.jar"), true},
+        {"hash inside the name", Entry("Lobby #2", "lobby2", "lobby2", ""), true},
+        {"comma in the name", Entry("Lobby, the first", "lobby", "lobby", ""), false},
+        {"comma in the ID", Entry("Lobby", "lob,by", "lobby", ""), false},
+        {"comma in the folder", Entry("Lobby", "lobby", "lob,by", ""), false},
+        {"comma in the software", Entry("Lobby", "lobby", "lobby", "a,b.jar"), false},
+        {"line feed in the name", Entry("Lob\nby", "lobby", "lobby", ""), false},
+        {"name reads back as a comment", Entry("#1 Survival", "one", "one", ""), false},
+        {"placeholder", placeholder, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TCatalogue::Storable(c.Server), c.Storable) << c.Name;
+}
+
+TEST(Catalogue, ParseSessionsTable) {
+    const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0), QTimeZone::utc());
+    const struct {
+        const char* Name;
+        const char* Text;
+        QStringList IDs;
+        QList<qint64> Seconds;
+    } cases[] = {
+        {"one session at Unix time 0", "survival,0\n", {Q("survival")}, {0}},
+        {"order kept, empty lines skipped", "b,20\n\na,10\n", {Q("b"), Q("a")}, {20, 10}},
+        {"a line without a comma is skipped", "no server running on /tmp/tmux-0/default\n", {}, {}},
+        {"the time follows the last comma", "odd,name,1700000000", {Q("odd,name")}, {1700000000}},
+        {"nothing", "", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QVector<TSession> sessions = TCatalogue::ParseSessions(Q(c.Text));
+        QStringList ids;
+        QList<qint64> seconds;
+        for (const TSession& s : sessions) {
+            ids.append(s.ID);
+            seconds.append(s.Created.toSecsSinceEpoch());
+            EXPECT_EQ(s.Created.timeSpec(), Qt::LocalTime);
+        }
+        EXPECT_EQ(ids, c.IDs);
+        EXPECT_EQ(seconds, c.Seconds);
+    }
+    const QVector<TSession> zero = TCatalogue::ParseSessions(Q("survival,0\n"));
+    ASSERT_EQ(zero.size(), 1);
+    EXPECT_EQ(zero[0].Created, epoch.toLocalTime());
+    EXPECT_EQ(zero[0].Created.toUTC().toString(Qt::ISODate), Q("1970-01-01T00:00:00Z"));
+
+    for (const char* bad : {"survival,abc\n", "a,1\nb,\n", "c,12x"})
+        EXPECT_THROW(TCatalogue::ParseSessions(Q(bad)), Exception) << bad;
+}
+
+// The session list command, and what a failing one gives.
+TEST(Catalogue, LoadSessionsCommand) {
+    ScriptedRunner runner;
+    THexTransfer transfer(runner);
+    TServerState state;
+    state.Sessions = {TSession{Q("stale"), {}}};
+    TCatalogue catalogue(runner, transfer, state);
+
+    runner.QueueOk(Q("survival,0\nSurvival,5\n"));
+    catalogue.LoadSessions();
+    ASSERT_EQ(runner.Commands.size(), 1);
+    EXPECT_EQ(runner.Commands[0], Q("tmux list-s -F \"#{session_name},#{session_created}\""));
+    EXPECT_TRUE(runner.ErrShows[0]);
+    EXPECT_TRUE(runner.Silents[0]);
+    ASSERT_EQ(state.Sessions.size(), 2);
+    EXPECT_EQ(state.Sessions[1].ID, Q("Survival"));
+
+    // A list that cannot be read leaves no entry pointing into it.
+    state.Servers = {Entry("Survival", "survival", "surv", "")};
+    state.UpdateSessionIndexes();
+    ASSERT_TRUE(state.Servers[0].Running());
+    runner.QueueOk(Q("survival,yesterday\n"));
+    EXPECT_THROW(catalogue.LoadSessions(), Exception);
+    EXPECT_TRUE(state.Sessions.isEmpty());
+    EXPECT_FALSE(state.Servers[0].Running());
+
+    // An error text is not a session list, whatever it holds.
+    runner.QueueFail(1, Q("error connecting to /tmp/tmux-0/default, retry 3\n"));
+    catalogue.LoadSessions();
+    EXPECT_TRUE(state.Sessions.isEmpty());
+}
+
+// Faults on the way to the catalogue never make a save drop entries.
+TEST(Catalogue, SaveRefusesWhatWouldLoseEntries) {
+    const QString file = Q("Lobby,lobby,lobby,paper.jar\n");
+    const QString dump = Q(file.toUtf8().toHex());
+    const QString readCommand = Q("xxd -g 1 -ps ~/Servers/Data/info.conf");
+    const QString existsCommand =
+        Q("if [ -e ~/Servers/Data/info.conf ]; then echo present; else echo missing; fi");
+
+    ScriptedRunner runner;
+    THexTransfer transfer(runner);
+    TServerState state;
+    TCatalogue catalogue(runner, transfer, state);
+    catalogue.LoadIcons = false;
+
+    // An entry whose line would read back as something else: nothing is sent.
+    state.Servers = {Entry("Lobby, the first", "lobby", "lobby", "paper.jar")};
+    EXPECT_FALSE(catalogue.SaveServerCatalogue());
+    EXPECT_TRUE(runner.Commands.isEmpty());
+    EXPECT_FALSE(catalogue.LastError.isEmpty());
+
+    // The current file exists but does not come through: nothing is written.
+    state.Servers = {Entry("Lobby", "lobby", "lobby", "paper.jar")};
+    runner.QueueFail(-1, Q("Timeout waiting for the channel"));
+    runner.QueueOk(Q("present\n"));
+    EXPECT_FALSE(catalogue.SaveServerCatalogue());
+    EXPECT_EQ(runner.Commands, (QStringList{readCommand, existsCommand}));
+    EXPECT_TRUE(catalogue.LastError.contains(Q("Timeout waiting for the channel")));
+
+    // A load that could not read the catalogue leaves it empty, and no save
+    // may follow until a load succeeds.
+    runner.Commands.clear();
+    runner.QueueFail(-1, Q("Timeout waiting for the channel"));
+    runner.QueueOk(Q("present\n"));
+    catalogue.LoadServerCatalogue();
+    EXPECT_TRUE(state.Servers.isEmpty());
+    EXPECT_FALSE(catalogue.LastError.isEmpty());
+    state.Servers.append(Entry("New", "new", "new", "paper.jar"));
+    EXPECT_FALSE(catalogue.SaveServerCatalogue());
+    EXPECT_EQ(runner.Commands.size(), 2);
+
+    // A load abandoned half-way (a sign-off) is no better.
+    runner.Commands.clear();
+    runner.QueueOk(dump);
+    catalogue.SetSplashStep = [](const QString& Step) {
+        if (Step == Q("Loading Server 1/1")) SilentAbort();
+    };
+    EXPECT_THROW(catalogue.LoadServerCatalogue(), ESilentAbort);
+    EXPECT_EQ(state.Servers.size(), 1);
+    EXPECT_FALSE(catalogue.SaveServerCatalogue());
+    EXPECT_EQ(runner.Commands.size(), 1);
+    catalogue.SetSplashStep = nullptr;
+
+    runner.Commands.clear();
+    runner.QueueOk(dump);
+    catalogue.LoadServerCatalogue();
+    EXPECT_EQ(catalogue.LastError, QString());
+    ASSERT_EQ(state.Servers.size(), 1);
+    state.Servers.append(Entry("New", "new", "new", "paper.jar"));
+    runner.QueueOk(dump);
+    runner.QueueOk();
+    EXPECT_TRUE(catalogue.SaveServerCatalogue());
+    ASSERT_EQ(runner.Commands.size(), 3);
+    EXPECT_EQ(runner.Commands[1], readCommand);
+    EXPECT_TRUE(runner.Commands[2].contains(
+        Q((file + Q("New,new,new,paper.jar\n")).toUtf8().toHex().toUpper())));
+}
+
+// Splash steps: one per line of the file, counted from 0 to the last index.
+TEST(Catalogue, SplashSteps) {
+    ScriptedRunner runner;
+    THexTransfer transfer(runner);
+    TServerState state;
+    TCatalogue catalogue(runner, transfer, state);
+    catalogue.LoadIcons = false;
+    QStringList steps;
+    catalogue.SetSplashStep = [&](const QString& Step) { steps.append(Step); };
+    runner.QueueOk(Q(QByteArray("# c\nA,a,a,x.jar\n").toHex()));
+    catalogue.LoadServerCatalogue();
+    EXPECT_EQ(steps, (QStringList{Q("Loading Server 0/2"), Q("Loading Server 1/2"),
+                                  Q("Loading Server 2/2")}));
+    EXPECT_EQ(state.Servers.size(), 1);
+}
+
+TEST(Catalogue, CliLineTable) {
+    TServer running = Entry("Lobby", "lobby", "lobby", "paper.jar");
+    running.SessionIndex = 0;
+    TServer hidden = Entry("Server access denied", "unknown", "", "unknown");
+    hidden.StoredLine = Q("x,y,z");
+    const struct {
+        TServer Server;
+        const char* Line;
+    } cases[] = {
+        {running, "lobby\tLobby\tlobby\tpaper.jar\trunning"},
+        {hidden, "unknown\tServer access denied\t\tunknown\tstopped"},
+        {Entry("Tab\there", "t", "C:\\x", "a\rb"), "t\tTab\\there\tC:\\\\x\ta\\rb\tstopped"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::ServerLine(c.Server), Q(c.Line));
+}

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QLocale>
+#include <QSet>
+
+#include "HexText.h"
+#include "HexTransfer.h"
+#include "RemoteFiles.h"
+#include "ScriptedRunner.h"
+#include "SizeText.h"
+
+using namespace korvath;
+
+namespace {
+QString Q(const char* Text) {
+    return QString::fromUtf8(Text);
+}
+
+QByteArray AllByteValues() {
+    QByteArray b;
+    for (int i = 0; i < 256; ++i) b.append(static_cast<char>(i));
+    return b;
+}
+
+// Records what the progress window is asked to do.
+struct RecordingProgress final : ITransferProgress {
+    QStringList Calls;
+    bool Showing = false;
+    void Show(const QString& Title, const QString& Text, const QString& Counter) override {
+        Showing = true;
+        Calls.append(Title + QLatin1Char('|') + Text + QLatin1Char('|') + Counter);
+    }
+    void Update(int Percent, const QString& Counter) override {
+        Calls.append(QString::number(Percent) + QLatin1Char('|') + Counter);
+    }
+    void Hide() override {
+        Showing = false;
+        Calls.append(Q("hide"));
+    }
+    bool IsShowing() const override { return Showing; }
+};
+}  // namespace
+
+TEST(HexText, EncodesUpperCaseAndParsesDumps) {
+    const QByteArray all = AllByteValues();
+    const QString hex = HexEncode(all);
+    EXPECT_EQ(hex.size(), 512);
+    EXPECT_EQ(hex.left(8), Q("00010203"));
+    EXPECT_EQ(hex.right(6), Q("FDFEFF"));
+
+    // What xxd -g 1 -ps prints: lower case, a line break after 60 characters.
+    QString dump = hex.toLower();
+    for (qsizetype i = 60; i < dump.size(); i += 61) dump.insert(i, QLatin1Char('\n'));
+    dump += QLatin1Char('\n');
+    QByteArray out;
+    ASSERT_TRUE(ParseHexDump(dump, out));
+    EXPECT_EQ(out, all);
+
+    const struct {
+        const char* Text;
+        const char* Bytes;  // nullptr: not hexadecimal
+    } cases[] = {
+        {"", ""},          {"4a 4B\r\n4c\r4d\n", "JKLM"},
+        {"414", "A"},                            // an odd last character is ignored
+        {"41z", "A"},                            // whatever it is
+        {"41 4\n", "A"},                         // also after blanks
+        {"4g41", nullptr}, {"41\t42", nullptr},  // a tab is not removed
+        {"zz41", nullptr},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes("kept");
+        const bool ok = ParseHexDump(Q(c.Text), bytes);
+        EXPECT_EQ(ok, c.Bytes != nullptr) << c.Text;
+        EXPECT_EQ(bytes, QByteArray("kept") + (c.Bytes ? QByteArray(c.Bytes) : QByteArray()))
+            << c.Text;
+    }
+}
+
+TEST(SizeText, TruncatesInTheUnitOfTheMagnitude) {
+    QLocale::setDefault(QLocale::c());
+    const struct {
+        int64_t Bytes;
+        int Decimals;
+        const char* Text;
+    } cases[] = {
+        {0, 2, "0 B"},
+        {1023, 2, "1023 B"},
+        {1024, 2, "1 KB"},
+        {17000, 2, "16.6 KB"},
+        {68000, 2, "66.4 KB"},
+        {1048575, 2, "1023.99 KB"},  // truncated, not rounded up to 1024
+        {1572864, 2, "1.5 MB"},
+        {1073741824, 2, "1 GB"},
+        {5000000000, 1, "4.6 GB"},
+        {17000, 0, "16 KB"},
+        {-2048, 2, "-2 KB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SizeText(c.Bytes, c.Decimals), Q(c.Text)) << c.Bytes;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(SizeText(68000, 2), Q("66,4 KB"));
+    EXPECT_EQ(SizeText(1023, 2), Q("1023 B"));  // no group separator
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(HexTransfer, TemporaryFilesAreOnePerUserAndSafe) {
+    const struct {
+        const char* UserID;
+        const char* Path;
+    } cases[] = {
+        {"alice", "~/Servers/Data/Temp/temp_alice.txt"},
+        {"administrator (bob)", "~/Servers/Data/Temp/temp_administrator\\ \\(bob\\).txt"},
+        {"it's $(x)", "~/Servers/Data/Temp/temp_it\\'s\\ \\$\\(x\\).txt"},
+        {"a/b", "~/Servers/Data/Temp/temp_a%2Fb.txt"},
+        {"a%2Fb", "~/Servers/Data/Temp/temp_a%252Fb.txt"},
+    };
+    QSet<QString> paths;
+    for (const auto& c : cases) {
+        const QString path = THexTransfer::TempFileFor(Q(c.UserID));
+        EXPECT_EQ(path, Q(c.Path));
+        paths.insert(path);
+    }
+    EXPECT_EQ(paths.size(), std::size(cases));
+
+    // Names too long for one file name get a digest, still one per user.
+    const QString a = THexTransfer::TempFileFor(QString(300, QLatin1Char('a')));
+    const QString b = THexTransfer::TempFileFor(QString(301, QLatin1Char('a')));
+    EXPECT_NE(a, b);
+    for (const QString& p : {a, b}) {
+        EXPECT_TRUE(p.startsWith(Q("~/Servers/Data/Temp/temp_"))) << p.toStdString();
+        EXPECT_FALSE(p.mid(20).contains(QLatin1Char('/')));
+        EXPECT_LE(p.size(), 100);
+    }
+}
+
+TEST(HexTransfer, LargeWritesReportTheirProgress) {
+    QLocale::setDefault(QLocale::c());
+    const struct {
+        qsizetype Bytes;
+        QStringList Updates;
+    } cases[] = {
+        {17000, {Q("100|Data transferred: 66.4 KB / 66.4 KB")}},
+        // 8 pieces: the halves 12.5, 37.5, 62.5 and 87.5 go to the even neighbour.
+        {136000,
+         {Q("12|Data transferred: 66.4 KB / 531.25 KB"),
+          Q("25|Data transferred: 132.81 KB / 531.25 KB"),
+          Q("38|Data transferred: 199.21 KB / 531.25 KB"),
+          Q("50|Data transferred: 265.62 KB / 531.25 KB"),
+          Q("62|Data transferred: 332.03 KB / 531.25 KB"),
+          Q("75|Data transferred: 398.43 KB / 531.25 KB"),
+          Q("88|Data transferred: 464.84 KB / 531.25 KB"),
+          Q("100|Data transferred: 531.25 KB / 531.25 KB")}},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedRunner runner;
+        RecordingProgress progress;
+        THexTransfer transfer(runner);
+        transfer.Progress = &progress;
+        QBuffer data;
+        data.setData(QByteArray(c.Bytes, 'x'));
+        data.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(transfer.WriteFileStream(Q("~/f"), data));
+        const QString total = c.Updates.last().section(QLatin1String(" / "), 1);
+        const QStringList expected =
+            QStringList{Q("Uploading large file|This may take a while|Data transferred: 0B / ") +
+                        total} +
+            c.Updates + QStringList{Q("hide")};
+        EXPECT_EQ(progress.Calls, expected);
+        // delete, one append per piece, convert, delete
+        EXPECT_EQ(runner.Commands.size(), c.Updates.size() + 3);
+    }
+
+    // A window the user closed is neither updated nor hidden again.
+    RecordingProgress progress;
+    QBuffer data;
+    data.setData(QByteArray(40000, 'x'));
+    data.open(QIODevice::ReadOnly);
+    struct ClosingRunner final : ICommandRunner {
+        RecordingProgress* P;
+        bool RunCommand(const QString& Command, QString&, bool, bool) override {
+            if (Command.startsWith(QLatin1String("echo -en"))) P->Showing = false;
+            return true;
+        }
+    } closing;
+    closing.P = &progress;
+    THexTransfer closed(closing);
+    closed.Progress = &progress;
+    EXPECT_TRUE(closed.WriteFileStream(Q("~/f"), data));
+    EXPECT_EQ(progress.Calls.size(), 1);
+}
+
+TEST(HexTransfer, AppendedTextReachesEchoUnexpanded) {
+    test::ScriptedRunner runner;
+    THexTransfer transfer(runner);
+    EXPECT_TRUE(transfer.AppendFileText(Q("~/f"), Q("4A4B"), false));
+    EXPECT_TRUE(transfer.AppendFileText(Q("~/f"), Q("a\"b$(c)`d`\\n"), true));
+    EXPECT_EQ(runner.Commands, (QStringList{Q("echo -en \"4A4B\" >> ~/f"),
+                                            Q("echo -e \"a\\\"b\\$(c)\\`d\\`\\\\n\" >> ~/f")}));
+}
+
+TEST(HexTransfer, AFailedOrGarbledReadLeavesTheStreamAlone) {
+    test::ScriptedRunner runner;
+    THexTransfer transfer(runner);
+    runner.QueueFail(2, Q("xxd: nope: No such file or directory\n"));
+    runner.QueueOk(Q("41zz42\n"));
+    for (int i = 0; i < 2; ++i) {
+        QBuffer m;
+        m.setData("before");
+        m.open(QIODevice::ReadWrite);
+        m.seek(3);
+        EXPECT_FALSE(transfer.LoadFileStream(Q("~/f"), m));
+        EXPECT_EQ(m.data(), QByteArray("before"));
+        EXPECT_EQ(m.pos(), 3);
+    }
+    EXPECT_EQ(runner.Commands, (QStringList{Q("xxd -g 1 -ps ~/f"), Q("xxd -g 1 -ps ~/f")}));
+    EXPECT_EQ(runner.ErrShows, (QList<bool>{true, true}));
+
+    // Read bytes go in at the stream's position, which then returns to 0.
+    runner.QueueOk(Q("4142\n"));
+    QBuffer m;
+    m.setData("xyz!");
+    m.open(QIODevice::ReadWrite);
+    m.seek(1);
+    EXPECT_TRUE(transfer.LoadFileStream(Q("~/f"), m));
+    EXPECT_EQ(m.data(), QByteArray("xAB!"));
+    EXPECT_EQ(m.pos(), 0);
+}

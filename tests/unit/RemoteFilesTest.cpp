@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "FormatText.h"
+#include "RemoteFiles.h"
+#include "ScriptedRunner.h"
+
+using namespace korvath;
+
+namespace {
+QString Q(const char* Text) {
+    return QString::fromUtf8(Text);
+}
+}  // namespace
+
+TEST(FixFileName, SafeNamesAreSentExactlyAsEscapedByTheFivePasses) {
+    const struct {
+        const char* Name;
+        const char* Fixed;
+    } cases[] = {
+        {"world", "world"},
+        {"paper-1.20.1_final.jar", "paper-1.20.1_final.jar"},
+        {"~/Servers/lobby/plugins/x.jar", "~/Servers/lobby/plugins/x.jar"},
+        {"my world (copy)", "my\\ world\\ \\(copy\\)"},
+        {"it's \"quoted\"", "it\\'s\\ \\\"quoted\\\""},
+        {"~/Servers/a b/c'd", "~/Servers/a\\ b/c\\'d"},
+        {"Caf\xC3\xA9 \xE2\x9C\x93", "Caf\xC3\xA9\\ \xE2\x9C\x93"},  // letters beyond ASCII pass
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TRemoteFiles::FixFileName(Q(c.Name)), Q(c.Fixed)) << c.Name;
+}
+
+TEST(FixFileName, EveryOtherShellCharacterIsEscaped) {
+    const struct {
+        const char* Name;
+        const char* Fixed;
+    } cases[] = {
+        {"a$(touch ~/pwned);b c.txt", "a\\$\\(touch\\ \\~/pwned\\)\\;b\\ c.txt"},
+        {"x`id`", "x\\`id\\`"},
+        {"a\nb", "a'\n'b"},
+        {"*?[]{a,b}!#&|<>\\^", "\\*\\?\\[\\]\\{a,b\\}\\!\\#\\&\\|\\<\\>\\\\\\^"},
+        {"tab\there", "tab\\\there"},
+        {"~root/x", "\\~root/x"},  // only "~/" and a lone "~" expand
+        {"~", "~"},
+        {"a~b", "a\\~b"},
+        {"~/$HOME", "~/\\$HOME"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TRemoteFiles::FixFileName(Q(c.Name)), Q(c.Fixed)) << c.Name;
+}
+
+TEST(ServExtractFileName, TakesTheLastComponent) {
+    const struct {
+        const char* Path;
+        const char* Name;
+    } cases[] = {
+        {"~/Servers/lobby/world/", "world"},
+        {"~/Servers/lobby/world", "world"},
+        {"world", "world"},
+        {"a/b:c", "c"},
+        {"a\\b", "b"},
+        {"dir//", ""},  // only one trailing delimiter goes
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TRemoteFiles::ServExtractFileName(Q(c.Path)), Q(c.Name)) << c.Path;
+}
+
+TEST(QuoteUrl, PlainUrlsStayAndOthersAreQuoted) {
+    EXPECT_EQ(TRemoteFiles::QuoteUrl(Q("https://example.com/a/paper-1.20.jar")),
+              Q("https://example.com/a/paper-1.20.jar"));
+    EXPECT_EQ(TRemoteFiles::QuoteUrl(Q("https://x.org/get?a=1&b=$(id)")),
+              Q("'https://x.org/get?a=1&b=$(id)'"));
+    EXPECT_EQ(TRemoteFiles::QuoteUrl(Q("http://x/it's")), Q("'http://x/it'\\''s'"));
+}
+
+TEST(FormatText, FillsTheSystemsFormatSyntax) {
+    const QStringList args = {Q("lobby"), Q("lobby-folder")};
+    const struct {
+        const char* Format;
+        std::optional<const char*> Result;
+    } cases[] = {
+        {"~/Servers/Services/%S.sh", "~/Servers/Services/lobby.sh"},
+        {"id=%s folder=%S", "id=lobby folder=lobby-folder"},
+        {"%1:s %0:S %s", "lobby-folder lobby lobby-folder"},
+        {"100%% %s", "100% lobby"},
+        {"%s %s %s", std::nullopt},  // more placeholders than arguments
+        {"50% off", std::nullopt},   // a percent sign that starts no placeholder
+        {"%d", std::nullopt},
+        {"end %", std::nullopt},
+        {"%2:s", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> got = FormatText(Q(c.Format), args);
+        if (c.Result)
+            EXPECT_EQ(got, std::optional<QString>(Q(*c.Result))) << c.Format;
+        else
+            EXPECT_FALSE(got.has_value()) << c.Format;
+    }
+    // Arguments are inserted as they are, never read as placeholders.
+    EXPECT_EQ(FormatText(Q("%s|%s"), {Q("%s"), Q("%%")}), std::optional<QString>(Q("%s|%%")));
+}
+
+TEST(RemoteFiles, EachOperationSendsItsCommandWithItsErrShow) {
+    using Op = std::function<void(TRemoteFiles&)>;
+    const struct {
+        Op Call;
+        const char* Command;
+        bool ErrShow;
+    } cases[] = {
+        {[](TRemoteFiles& f) { f.ListDirectory(Q("~/d")); }, "ls ~/d | grep -v /", true},
+        {[](TRemoteFiles& f) { f.ListFiles(Q("~/d")); }, "ls ~/d -p | grep -v /", false},
+        {[](TRemoteFiles& f) { f.ListFolders(Q("~/d")); },
+         "find ~/d -mindepth 1 -maxdepth 1 -type d -exec basename {} \\;", true},
+        {[](TRemoteFiles& f) { f.FileExists(Q("~/f")); },
+         "if [ -f ~/f ]; then echo \"true\"; else echo \"false\"; fi", true},
+        {[](TRemoteFiles& f) { f.FolderExists(Q("~/f")); },
+         "if [ -d ~/f ]; then echo \"true\"; else echo \"false\"; fi", true},
+        {[](TRemoteFiles& f) { f.DeleteFile(Q("~/f")); }, "rm ~/f", true},
+        {[](TRemoteFiles& f) { f.DeleteFolder(Q("~/d")); }, "rm ~/d -R", false},
+        {[](TRemoteFiles& f) { f.CopyFile(Q("~/a"), Q("~/b")); }, "cp ~/a ~/b", true},
+        {[](TRemoteFiles& f) { f.CopyFolder(Q("~/a"), Q("~/b")); }, "cp ~/a ~/b -r", true},
+        {[](TRemoteFiles& f) { f.MoveFile(Q("~/a"), Q("~/b")); }, "mv ~/a ~/b", true},
+        {[](TRemoteFiles& f) { f.MoveFolder(Q("~/a"), Q("~/b")); }, "mv ~/a ~/b", true},
+        {[](TRemoteFiles& f) { f.CreateDirectory(Q("~/d")); }, "mkdir ~/d", true},
+        {[](TRemoteFiles& f) { f.UnzipFile(Q("~/a.zip"), Q("~/d")); },
+         "unzip ~/a.zip -d ~/d < /dev/null", true},
+        {[](TRemoteFiles& f) { f.ZipFolder(Q("~/d"), Q("~/a.zip")); },
+         "(cd ~/d && zip -r ~/a.zip ./*)", true},
+        {[](TRemoteFiles& f) { f.GetItemSize(Q("~/d")); }, "du ~/d -sh -b | cut -f1", true},
+        {[](TRemoteFiles& f) { f.DownloadFile(Q("https://h/x.jar"), Q("~/x.jar")); },
+         "curl https://h/x.jar --output ~/x.jar", true},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedRunner runner;
+        TRemoteFiles files(runner);
+        c.Call(files);
+        ASSERT_EQ(runner.Commands.size(), 1) << c.Command;
+        EXPECT_EQ(runner.Commands[0], Q(c.Command));
+        EXPECT_EQ(runner.ErrShows[0], c.ErrShow) << c.Command;
+        EXPECT_FALSE(runner.Silents[0]) << c.Command;
+    }
+}
+
+TEST(RemoteFiles, OutputsAreReadAsDescribed) {
+    test::ScriptedRunner runner;
+    TRemoteFiles files(runner);
+
+    // Lines split at LF, empty items dropped, a CR kept.
+    runner.QueueOk(Q("b.txt\nname\r\n\nworld\n"));
+    EXPECT_EQ(files.ListDirectory(Q("~/d")), (QStringList{Q("b.txt"), Q("name\r"), Q("world")}));
+    // A failed listing with ErrShow is its error text as items.
+    runner.QueueFail(1, Q(""));
+    bool ok = true;
+    EXPECT_EQ(files.ListDirectory(Q("~/d"), &ok), QStringList{Q("Error Code1: ")});
+    EXPECT_FALSE(ok);
+    runner.QueueFail(1, Q("ls: x\n"));
+    EXPECT_EQ(files.ListFiles(Q("~/d")), QStringList());  // without ErrShow: nothing
+
+    const struct {
+        bool Ok;
+        const char* Output;
+        bool Exists;
+    } tests[] = {{true, "true\n", true},    {true, "true", true},   {true, "false\n", false},
+                 {true, "true\r\n", false}, {false, "true", false}, {true, "", false}};
+    for (const auto& t : tests) {
+        t.Ok ? runner.QueueOk(Q(t.Output)) : runner.QueueFail(1, Q(t.Output));
+        EXPECT_EQ(files.FileExists(Q("~/f")), t.Exists) << t.Output;
+    }
+
+    const struct {
+        bool Ok;
+        const char* Output;
+        int64_t Size;
+    } sizes[] = {{true, "1000\n", 1000},
+                 {true, "8589934592\n", 8589934592},
+                 {true, "\n", 0},
+                 {true, "12K\n", 0},
+                 {false, "du: cannot access", 0}};
+    for (const auto& s : sizes) {
+        s.Ok ? runner.QueueOk(Q(s.Output)) : runner.QueueFail(1, Q(s.Output));
+        EXPECT_EQ(files.GetItemSize(Q("~/f")), s.Size) << s.Output;
+    }
+}
+
+TEST(RemoteFiles, ACommandOverTheChannelLimitIsNotSent) {
+    test::ScriptedRunner runner;
+    TRemoteFiles files(runner);
+    // Each "é" is two bytes on the wire: the limit counts bytes, not characters.
+    const QString longName = QString(MaxCommandBytes / 2, QChar(0xE9));
+    EXPECT_FALSE(files.CreateDirectory(longName));
+    bool ok = true;
+    const QStringList list = files.ListDirectory(longName, &ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_TRUE(list[0].startsWith(Q("Error Code-1: "))) << list[0].toStdString();
+    EXPECT_TRUE(runner.Commands.isEmpty());
+
+    const QString fits = QString(MaxCommandBytes - 6, QLatin1Char('a'));  // "mkdir " + name
+    EXPECT_EQ(Utf8Length(Q("mkdir ") + fits), MaxCommandBytes);
+    EXPECT_TRUE(files.CreateDirectory(fits));
+    EXPECT_EQ(runner.Commands.size(), 1);
+}

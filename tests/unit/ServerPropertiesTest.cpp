@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "ScriptedRunner.h"
+#include "ServerProperties.h"
+
+using namespace korvath;
+
+namespace {
+QString Q(const char* Text) {
+    return QString::fromUtf8(Text);
+}
+}  // namespace
+
+TEST(ServerProperties, ParsesLinesAndLooksUpKeys) {
+    const struct {
+        const char* Name;
+        QStringList Lines;
+        qsizetype Pairs;
+        const char* Key;
+        const char* Value;
+    } cases[] = {
+        {"empty value",
+         {Q("pvp=true"), Q("motd=Hello there"), Q("level-seed=")},
+         3,
+         "level-seed",
+         ""},
+        {"missing key",
+         {Q("pvp=true"), Q("motd=Hello there"), Q("level-seed=")},
+         3,
+         "hardcore",
+         "Not Found"},
+        {"value with blanks", {Q("pvp=true"), Q("motd=Hello there")}, 2, "motd", "Hello there"},
+        {"second = ends the value", {Q("motd=a=b")}, 1, "motd", "a"},
+        {"first of duplicates", {Q("pvp=true"), Q("pvp=false")}, 2, "pvp", "true"},
+        {"letter case counts", {Q("pvp=true")}, 1, "PVP", "Not Found"},
+        {"comments and lines without =",
+         {Q("#pvp=false"), Q(""), Q("pvp"), Q("pvp=true")},
+         1,
+         "pvp",
+         "true"},
+        {"# only at the start makes a comment", {Q(" #pvp=false")}, 1, " #pvp", "false"},
+        {"empty key", {Q("=x")}, 1, "", "x"},
+        {"blanks belong to key and value", {Q("pvp = true")}, 1, "pvp ", " true"},
+        {"no lines", {}, 0, "pvp", "Not Found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPropertyPairs pairs = ParsePropertiesLines(c.Lines);
+        EXPECT_EQ(pairs.size(), c.Pairs);
+        EXPECT_EQ(FindProperty(pairs, Q(c.Key)), Q(c.Value));
+    }
+    EXPECT_EQ(ParsePropertiesLines({Q("pvp=true"), Q("#x"), Q("pvp=false"), Q("motd=a=b")}),
+              (TPropertyPairs{{Q("pvp"), Q("true")}, {Q("pvp"), Q("false")}, {Q("motd"), Q("a")}}));
+}
+
+TEST(ServerProperties, ReadsTheSelectedServersFile) {
+    TServerState state;
+    TServer lobby;
+    lobby.UXID = Q("lobby-id");
+    lobby.Folder = Q("lobby");
+    state.Servers = {lobby};
+    test::ScriptedRunner runner;
+    THexTransfer transfer(runner);
+    TServerProperties file(transfer, state);
+
+    // No server selected: nothing is read.
+    file.LoadServerProperties();
+    EXPECT_TRUE(runner.Commands.isEmpty());
+    EXPECT_EQ(file.GetServerProperty(Q("pvp")), PropertyNotFound);
+
+    state.SelectedServer = 0;
+    runner.QueueOk(QString::fromLatin1(
+        QByteArray("#Minecraft server properties\npvp=true\nmotd=Hi\n").toHex()));
+    file.LoadServerProperties();
+    ASSERT_EQ(runner.Commands.size(), 1);
+    EXPECT_TRUE(runner.Commands[0].endsWith(Q(" ~/Servers/lobby/server.properties")))
+        << runner.Commands[0].toStdString();
+    EXPECT_EQ(file.ServerProperties, (TPropertyPairs{{Q("pvp"), Q("true")}, {Q("motd"), Q("Hi")}}));
+
+    // A file that cannot be read (a server never started) empties the view.
+    runner.QueueFail(1, Q("xxd: ~/Servers/lobby/server.properties: No such file or directory"));
+    EXPECT_TRUE(file.ReadPropertiesLines().isEmpty());
+    runner.QueueFail(1, Q("xxd: ~/Servers/lobby/server.properties: No such file or directory"));
+    file.LoadServerProperties();
+    EXPECT_TRUE(file.ServerProperties.isEmpty());
+    EXPECT_EQ(file.GetServerProperty(Q("motd")), PropertyNotFound);
+}
