@@ -147,6 +147,7 @@ QWidget* MainWindow::BuildSidebar() {
     FSidebar->setObjectName(QStringLiteral("sidebar"));
     FSidebar->setMinimumWidth(75);
     FSidebar->setMaximumWidth(600);
+    FSidebar->installEventFilter(this);
     auto* layout = new QVBoxLayout(FSidebar);
     layout->setContentsMargins(10, 12, 6, 10);
     layout->setSpacing(8);
@@ -383,7 +384,7 @@ void MainWindow::SetSidebarWidth(int Width) {
 }
 
 void MainWindow::SidebarResize() {
-    const int w = SidebarWidth();
+    const int w = FSidebar->width();
     FTopStrip->setVisible(w >= 176);
     FBottomStrip->setVisible(w > 275);
 }
@@ -636,10 +637,12 @@ void MainWindow::changeEvent(QEvent* Event) {
 }
 
 bool MainWindow::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FSidebar && Event->type() == QEvent::Resize) SidebarResize();
     // One wheel step moves the page by a quarter of the wheel's delta.
     if (Event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(Event);
-        auto* scroll = qobject_cast<QScrollArea*>(static_cast<QWidget*>(Watched)->parentWidget());
+        auto* widget = qobject_cast<QWidget*>(Watched);
+        auto* scroll = widget != nullptr ? qobject_cast<QScrollArea*>(widget->parentWidget()) : nullptr;
         if (scroll != nullptr) {
             const bool horizontal = wheel->modifiers() & Qt::ShiftModifier;
             QScrollBar* bar = horizontal ? scroll->horizontalScrollBar() : scroll->verticalScrollBar();

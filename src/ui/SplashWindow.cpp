@@ -50,7 +50,9 @@ SplashWindow::SplashWindow(const QString& Version, QWidget* Parent)
     top->addLayout(text, 1);
 
     FProgress->setObjectName(QStringLiteral("splashProgress"));
-    FProgress->setRange(0, 0);  // busy: the steps have no known length
+    // A determinate bar: a busy bar would hide the step text.
+    FProgress->setRange(0, 100);
+    FProgress->setValue(5);
     FProgress->setTextVisible(true);
     FProgress->setFormat(QStringLiteral("Loading engine"));
     FProgress->setAlignment(Qt::AlignCenter);
@@ -68,6 +70,7 @@ SplashWindow::SplashWindow(const QString& Version, QWidget* Parent)
 void SplashWindow::SetSplashStep(const QString& Text) {
     if (!isVisible()) return;
     FProgress->setFormat(Text + QStringLiteral("..."));
+    FProgress->setValue(std::min(95, FProgress->value() + 15));
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -8,6 +8,9 @@
 #include "DemoHost.h"
 #include "HostTree.h"
 #include "IniFile.h"
+#include "LoginDialog.h"
+#include "SplashWindow.h"
+#include "Theme.h"
 #include "LoginFiles.h"
 #include "MainWindow.h"
 #include "ScriptedPrompts.h"
@@ -57,12 +60,22 @@ class MainWindowTest : public QObject {
 
     int Row(const Window& w, const QString& id) const { return w.state.Servers.SearchServerID(id); }
 
+    // For a look at the windows: KORVATH_SCREENSHOT_DIR=/tmp/shots ui_MainWindowTest
+    static void Shot(QWidget& w, const char* name) {
+        const QString dir = qEnvironmentVariable("KORVATH_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QCoreApplication::processEvents();
+        w.grab().save(dir + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png"));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QString why;
         host = test::TTestHost::Get(&why);
         if (host == nullptr) QSKIP(qPrintable(why));
         QVERIFY(home.isValid());
+        if (!qEnvironmentVariableIsEmpty("KORVATH_SCREENSHOT_DIR"))
+            ui::ApplyDarkTheme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
         test::StopAllServers();
         test::ResetHostTree();
         test::InstallStandin();
@@ -112,6 +125,7 @@ private Q_SLOTS:
         QCOMPARE(window.InformationText(QStringLiteral("PVP:")), QStringLiteral("true"));
         QVERIFY(!window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("stopButton"))->isEnabled());
+        Shot(window, "main-running");
 
         // A server never started: no settings file.
         window.SelectServer(lobby);
@@ -119,6 +133,16 @@ private Q_SLOTS:
         QCOMPARE(window.InformationText(QStringLiteral("Start Date:")), QStringLiteral("Not started"));
         QCOMPARE(window.InformationText(QStringLiteral("PVP:")), QStringLiteral("Not Found"));
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
+        Shot(window, "main-stopped");
+        if (!qEnvironmentVariableIsEmpty("KORVATH_SCREENSHOT_DIR")) {
+            ui::LoginDialog login(window.signIn(), w->prompts);
+            login.show();
+            Shot(login, "login");
+            ui::SplashWindow splash(QStringLiteral("0.1.0"));
+            splash.show();
+            splash.SetSplashStep(QStringLiteral("Logging in"));
+            Shot(splash, "splash");
+        }
 
         // A reload hides the server view until a server is picked again.
         window.ReloadServers();
