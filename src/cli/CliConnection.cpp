@@ -127,7 +127,7 @@ bool ConnectWithPassword(const TConnectOptions& Options, TCommandRunner& Runner,
 }
 
 bool SignInWithSavedFiles(const TConnectOptions& Options, TCommandRunner& Runner, QString& Error,
-                          QString* UserID) {
+                          QString* UserID, TAccess* UserAccess) {
     TCliPrompts prompts;
     prompts.Buffer = true;
     ISignInHooks hooks;  // no windows: no dialog is ever shown
@@ -145,6 +145,7 @@ bool SignInWithSavedFiles(const TConnectOptions& Options, TCommandRunner& Runner
         for (const QString& m : prompts.Messages)
             PrintErr(QStringLiteral("korvath-cli: ") + m + '\n');
         if (UserID != nullptr) *UserID = access.UserAccess.UserID;
+        if (UserAccess != nullptr) *UserAccess = access.UserAccess;
         Runner.ErrorCount = 0;
         return true;
     }
@@ -212,8 +213,11 @@ void TCliPrompts::SetClipboardText(const QString& Text) {
 }
 
 bool ConnectRunner(const TConnectOptions& Options, TCommandRunner& Runner, QString& Error,
-                   QString* UserID) {
-    if (Options.UsesSavedSignIn()) return SignInWithSavedFiles(Options, Runner, Error, UserID);
+                   QString* UserID, TAccess* UserAccess) {
+    if (Options.UsesSavedSignIn())
+        return SignInWithSavedFiles(Options, Runner, Error, UserID, UserAccess);
+    // The host account's own credentials: rules disabled, every right.
+    if (UserAccess != nullptr) *UserAccess = TAccess();
     return ConnectWithPassword(Options, Runner, Error, UserID);
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "AccessRules.h"
 #include "CommandRunner.h"
 #include "Prompts.h"
 
@@ -57,8 +58,8 @@ QString OneLine(const QString& Title, const QString& Text);
 // dialog. The host key is checked against the known-hosts file: a key not yet
 // recorded is asked about on the terminal (or accepted with AcceptNewHostKey),
 // a changed key is refused. On failure returns false and a one-line reason in
-// Error.
+// Error. UserAccess (when given) receives the signed-in user's rules.
 bool ConnectRunner(const TConnectOptions& Options, TCommandRunner& Runner, QString& Error,
-                   QString* UserID = nullptr);
+                   QString* UserID = nullptr, TAccess* UserAccess = nullptr);
 
 }  // namespace korvath::cli

@@ -80,18 +80,22 @@ int ListServers(ICommandRunner& Runner, const TCatalogue::TViewAllowed& ViewAllo
 int RunServerCommand(const QString& Command, const QStringList& Args,
                      const TConnectOptions& Options) {
     if (!Args.isEmpty()) return UsageError(Command + QStringLiteral(" takes no arguments"));
-    if (Options.Host.isEmpty()) return UsageError(QStringLiteral("--host is required"));
-    if (Options.PasswordFile.isEmpty())
-        return UsageError(QStringLiteral("--password-file is required"));
+    if (Options.Host.isEmpty() != Options.PasswordFile.isEmpty())
+        return UsageError(QStringLiteral("--host and --password-file go together"));
 
     TCommandRunner runner;
     QString error;
-    if (!ConnectRunner(Options, runner, error)) {
+    TAccess access;
+    if (!ConnectRunner(Options, runner, error, nullptr, &access)) {
         Print(stderr, QStringLiteral("korvath-cli: ") + error + QLatin1Char('\n'));
         return ExitConnect;
     }
     int status = ExitFailed;
-    RunGuarded([&] { status = ListServers(runner, [](const QString&) { return true; }); });
+    RunGuarded([&] {
+        status = ListServers(runner, [&access](const QString& ID) {
+            return access.ServerPermissions(ID).ViewServer;
+        });
+    });
     runner.SshSession->Disconnect();
     return status;
 }

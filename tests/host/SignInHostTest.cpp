@@ -617,6 +617,30 @@ TEST_F(SignInHost, CliSignsInWithTheSavedFiles) {
     }
 }
 
+TEST_F(SignInHost, CliListsServersWithTheSavedAccountsRules) {
+    TAccess rules;
+    rules.UserID = Q("dana");
+    TServerAccess visible;
+    visible.ServerID = Q("vis");
+    visible.ViewServer = true;
+    rules.AddServer(visible);
+    test::HostShell(QStringLiteral("printf '%s' %1 > %2")
+                        .arg(rules.ToString(Q("d-pw"), false, TCredentials()),
+                             TAccount{Q("dana"), true, false}.GetFileName()));
+    test::HostShell(Q("cp ~/Servers/Data/info.conf ~/Servers/Data/info.conf.saved-by-signin 2>/dev/null; "
+                      "printf '# c\nVisible,vis,visf,soft.jar\nHidden,hid,hidf,x.jar\n' > ~/Servers/Data/info.conf"));
+    ClearSavedFiles();
+    SaveAccountLogin(MakeLoginKey(HostCreds), Q("dana"), Q("d-pw"));
+    const TCliResult r =
+        Cli({Q("--known-hosts"), KnownHosts, Q("--settings-dir"), Folder, Q("servers")});
+    test::HostShell(Q("if [ -e ~/Servers/Data/info.conf.saved-by-signin ]; then "
+                      "mv ~/Servers/Data/info.conf.saved-by-signin ~/Servers/Data/info.conf; "
+                      "else rm -f ~/Servers/Data/info.conf; fi"));
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, Q("vis\tVisible\tvisf\tsoft.jar\tstopped\n"
+                       "unknown\tServer access denied\t\tunknown\tstopped\n"));
+}
+
 TEST_F(SignInHost, CliChecksTheHostKey) {
     const QStringList conn{
         Q("--host"), Host->Host, Q("--port"),          QString::number(Host->Port),
