@@ -14,6 +14,7 @@
 #include "LoginFiles.h"
 #include "MainWindow.h"
 #include "ScriptedPrompts.h"
+#include "SilentAbort.h"
 #include "ServerListModel.h"
 #include "TestHost.h"
 
@@ -149,6 +150,43 @@ private Q_SLOTS:
         QVERIFY(!window.ServerViewShown());
         QCOMPARE(model->rowCount(), 3);
         QVERIFY(w->prompts.Unexpected.isEmpty());
+    }
+
+    void hiddenServersAreRefused() {
+        auto w = SignedIn();
+        QVERIFY(w);
+        ui::MainWindow& window = *w->window;
+        // A user who may see the lobby only.
+        TAccess& rules = w->state.Access.UserAccess;
+        rules.Enabled = true;
+        TServerAccess lobbyRule;
+        lobbyRule.ServerID = QStringLiteral("lobby");
+        lobbyRule.ViewServer = true;
+        lobbyRule.PagesAccess = {TServPageAccess::Information};
+        rules.AddServer(lobbyRule);
+        window.ReloadServers();
+        window.show();
+        const int lobby = Row(*w, QStringLiteral("lobby"));
+        QVERIFY(lobby >= 0);
+        ui::ServerListModel* model = window.serverListModel();
+        QCOMPARE(model->rowCount(), 3);
+        int hidden = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (r != lobby) hidden = r;
+        QCOMPARE(model->index(hidden).data().toString(), QStringLiteral("Server access denied"));
+        QCOMPARE(model->index(hidden).data(ui::ServerListModel::DetailRole).toString(),
+                 QStringLiteral("ID: unknown, Version: unknown"));
+
+        window.SelectServer(lobby);
+        QCOMPARE(w->state.Servers.SelectedServer, lobby);
+        w->prompts.QueueOk();
+        const bool finished = RunGuarded([&] { window.SelectServer(hidden); });
+        QVERIFY(!finished);  // abandoned after the message
+        QCOMPARE(w->state.Servers.SelectedServer, lobby);
+        QCOMPARE(window.findChild<QListView*>(QStringLiteral("serverList"))->currentIndex().row(), lobby);
+        QVERIFY(!w->prompts.Calls.empty());
+        QCOMPARE(w->prompts.Calls.back().Title, QStringLiteral("Access error"));
+        QCOMPARE(w->prompts.Calls.back().Text, QStringLiteral("You have not been given permission to view this server."));
     }
 
     void backgroundRefreshSeesAServerStop() {
