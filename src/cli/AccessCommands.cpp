@@ -12,44 +12,11 @@
 #include "AccessTable.h"
 #include "Credentials.h"
 
+#include "CliOutput.h"
+
 namespace korvath::cli {
 
 namespace {
-
-enum { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
-
-void Print(FILE* Stream, const QString& Text) {
-    const QByteArray bytes = Text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), Stream);
-    std::fflush(Stream);
-}
-
-int UsageError(const QString& Message) {
-    Print(stderr, QStringLiteral("korvath-cli: ") + Message +
-                      QStringLiteral("\nTry 'korvath-cli --help'.\n"));
-    return ExitUsage;
-}
-
-// One line of error: control characters (say, from a wrongly deciphered
-// text) are shown as "?".
-int Failure(QString Message) {
-    for (QChar& c : Message)
-        if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
-    Print(stderr, QStringLiteral("korvath-cli: ") + Message + QLatin1Char('\n'));
-    return ExitFailed;
-}
-
-bool ReadFirstLine(const QString& File, QString& Line, QString& Error) {
-    QFile f(File);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Error = QStringLiteral("cannot read the password file %1: %2").arg(File, f.errorString());
-        return false;
-    }
-    QByteArray line = f.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    Line = QString::fromUtf8(line);
-    return true;
-}
 
 // Reads a password from standard input; on a terminal it asks and does not
 // echo what is typed.

@@ -12,6 +12,7 @@
 #include "AccessState.h"
 #include "Exception.h"
 #include "HexTransfer.h"
+#include "CliOutput.h"
 #include "HostKeyCheck.h"
 #include "LoginFiles.h"
 #include "SignIn.h"
@@ -19,12 +20,6 @@
 namespace korvath::cli {
 
 namespace {
-
-void PrintErr(const QString& Text) {
-    const QByteArray bytes = Text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
-}
 
 // Asks on the terminal: the title and the prompt on standard error, the answer
 // one line of standard input. Nothing when the input has ended.
@@ -45,18 +40,6 @@ std::optional<QString> AskOnTerminal(const QString& Title, const QString& Prompt
     return QString::fromStdString(line);
 }
 
-bool ReadPassword(const QString& File, QString& Password, QString& Error) {
-    QFile f(File);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Error = QStringLiteral("cannot read the password file %1: %2").arg(File, f.errorString());
-        return false;
-    }
-    QByteArray line = f.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    Password = QString::fromUtf8(line);
-    return true;
-}
-
 TKnownHostCheckPolicy HostKeyPolicy(const TConnectOptions& Options) {
     TKnownHostCheckPolicy policy = SignInHostKeyPolicy;
     if (Options.AcceptNewHostKey) policy[khcsNotFound] = khcaContinue;
@@ -70,7 +53,7 @@ QString KnownHostsFileOf(const TConnectOptions& Options) {
 bool ConnectWithPassword(const TConnectOptions& Options, TCommandRunner& Runner, QString& Error,
                          QString* UserID) {
     QString password;
-    if (!ReadPassword(Options.PasswordFile, password, Error)) return false;
+    if (!ReadFirstLine(Options.PasswordFile, password, Error)) return false;
     const QString knownHosts = KnownHostsFileOf(Options);
     EnsureKnownHostsFolder(knownHosts);
     ISshSessionPtr session;

@@ -7,31 +7,12 @@
 
 #include "HexTransfer.h"
 #include "RemoteFiles.h"
+#include "CliOutput.h"
 #include "SilentAbort.h"
 
 namespace korvath::cli {
 
 namespace {
-
-enum { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitConnect = 3 };
-
-void Print(FILE* Stream, const QString& Text) {
-    const QByteArray bytes = Text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), Stream);
-    std::fflush(Stream);
-}
-
-int UsageError(const QString& Message) {
-    Print(stderr, QStringLiteral("korvath-cli: ") + Message +
-                      QStringLiteral("\nTry 'korvath-cli --help'.\n"));
-    return ExitUsage;
-}
-
-int Failure(const QString& Message) {
-    Print(stderr, QStringLiteral("korvath-cli: ") + Message +
-                      (Message.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n")));
-    return ExitFailed;
-}
 
 // The progress of a large upload on standard error: one line, redrawn on a
 // terminal, one line per piece otherwise.

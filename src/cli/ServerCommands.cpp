@@ -4,25 +4,12 @@
 
 #include "Exception.h"
 #include "HexTransfer.h"
+#include "CliOutput.h"
 #include "SilentAbort.h"
 
 namespace korvath::cli {
 
 namespace {
-
-enum { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitConnect = 3 };
-
-void Print(FILE* Stream, const QString& Text) {
-    const QByteArray bytes = Text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), Stream);
-    std::fflush(Stream);
-}
-
-int UsageError(const QString& Message) {
-    Print(stderr, QStringLiteral("korvath-cli: ") + Message +
-                      QStringLiteral("\nTry 'korvath-cli --help'.\n"));
-    return ExitUsage;
-}
 
 // A value as one tab-separated field.
 QString Field(const QString& Value) {

@@ -6,15 +6,15 @@
 
 #include "AccessCommands.h"
 #include "CliConnection.h"
+#include "CliOutput.h"
 #include "FileCommands.h"
 #include "ServerCommands.h"
 #include "SilentAbort.h"
 
 using namespace korvath;
+using namespace korvath::cli;
 
 namespace {
-
-enum ExitCodes { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitConnect = 3 };
 
 const char* const UsageText =
     "Usage: korvath-cli [connection options] COMMAND [ARGUMENTS]\n"
@@ -67,24 +67,6 @@ const char* const UsageText =
     "\n"
     "Exit status: 0 success, 1 the command failed, 2 usage error,\n"
     "3 could not connect or authenticate.\n";
-
-void PrintOut(const QString& Text) {
-    const QByteArray bytes = Text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-void PrintErr(const QString& Text) {
-    const QByteArray bytes = Text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
-}
-
-int UsageError(const QString& Message) {
-    PrintErr(QStringLiteral("korvath-cli: ") + Message +
-             QStringLiteral("\nTry 'korvath-cli --help'.\n"));
-    return ExitUsage;
-}
 
 }  // namespace
 

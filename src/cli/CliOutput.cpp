@@ -1,0 +1,40 @@
+#include "CliOutput.h"
+
+#include <QFile>
+
+namespace korvath::cli {
+
+void Print(FILE* Stream, const QString& Text) {
+    const QByteArray bytes = Text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), Stream);
+    std::fflush(Stream);
+}
+
+int UsageError(const QString& Message) {
+    PrintErr(QStringLiteral("korvath-cli: ") + Message +
+             QStringLiteral("\nTry 'korvath-cli --help'.\n"));
+    return ExitUsage;
+}
+
+int Failure(QString Message) {
+    while (Message.endsWith(QLatin1Char('\n'))) Message.chop(1);
+    for (QChar& c : Message)
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+            c = QLatin1Char('?');
+    PrintErr(QStringLiteral("korvath-cli: ") + Message + QLatin1Char('\n'));
+    return ExitFailed;
+}
+
+bool ReadFirstLine(const QString& File, QString& Line, QString& Error) {
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Error = QStringLiteral("cannot read the password file %1: %2").arg(File, f.errorString());
+        return false;
+    }
+    QByteArray line = f.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    Line = QString::fromUtf8(line);
+    return true;
+}
+
+}  // namespace korvath::cli

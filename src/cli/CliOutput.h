@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <cstdio>
+
+namespace korvath::cli {
+
+// Exit status of every command.
+enum TExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitConnect = 3 };
+
+// Writes Text as UTF-8 and flushes.
+void Print(FILE* Stream, const QString& Text);
+inline void PrintOut(const QString& Text) { Print(stdout, Text); }
+inline void PrintErr(const QString& Text) { Print(stderr, Text); }
+
+// "korvath-cli: MESSAGE" and the pointer to --help on standard error; ExitUsage.
+int UsageError(const QString& Message);
+
+// "korvath-cli: MESSAGE" as one line on standard error, control characters
+// (say, from a wrongly deciphered text) shown as "?"; ExitFailed.
+int Failure(QString Message);
+
+// The first line of a local file (a password file), without its line end.
+bool ReadFirstLine(const QString& File, QString& Line, QString& Error);
+
+}  // namespace korvath::cli
