@@ -52,17 +52,4 @@ inline QString ServiceScript(const QString& ID) {
     return ServicesFolder + ID + QStringLiteral(".sh");
 }
 
-// Names the client reads and writes inside a server folder.
-namespace ServerFiles {
-inline const QString Jar = QStringLiteral("server.jar");
-inline const QString Properties = QStringLiteral("server.properties");
-inline const QString Icon = QStringLiteral("server-icon.png");
-inline const QString Eula = QStringLiteral("eula.txt");
-inline const QString Start = QStringLiteral("start.sh");
-inline const QString Whitelist = QStringLiteral("whitelist.json");
-inline const QString Ops = QStringLiteral("ops.json");
-inline const QString BannedPlayers = QStringLiteral("banned-players.json");
-inline const QString BannedIps = QStringLiteral("banned-ips.json");
-}  // namespace ServerFiles
-
 }  // namespace korvath::HostPaths

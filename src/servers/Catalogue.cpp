@@ -4,6 +4,7 @@
 
 #include "Exception.h"
 #include "FormatText.h"
+#include "GameServerContract.h"
 #include "HostPaths.h"
 #include "Pictures.h"
 #include "RemoteFiles.h"
@@ -35,7 +36,7 @@ QString SplashStep(qsizetype Index, qsizetype Last) {
 }
 
 QString IconPath(const QString& Folder) {
-    return HostPaths::ServerFile(TRemoteFiles::FixFileName(Folder), HostPaths::ServerFiles::Icon);
+    return HostPaths::ServerFile(TRemoteFiles::FixFileName(Folder), GameServer::IconFile);
 }
 
 }  // namespace
