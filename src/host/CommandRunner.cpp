@@ -9,13 +9,27 @@ namespace korvath {
 
 bool TCommandRunner::RunCommand(const QString& Command, QString& Data, bool ErrShow,
                                 bool Silent) {
-    Data.clear();
+    QByteArray unused;
+    return Run(Command, ErrShow, Silent, &Data, unused);
+}
+
+bool TCommandRunner::RunCommandBytes(const QString& Command, QByteArray& Data, bool ErrShow,
+                                     bool Silent) {
+    return Run(Command, ErrShow, Silent, nullptr, Data);
+}
+
+bool TCommandRunner::Run(const QString& Command, bool ErrShow, bool Silent, QString* Text,
+                         QByteArray& Bytes) {
+    if (Text != nullptr) Text->clear();
+    Bytes.clear();
     CommandBusy = true;
     const bool watch = !Silent && FHooks->CanWatch();
     if (watch) RequestStartTime = QDateTime::currentDateTime();
 
     QString output;
     QString errOutput;
+    QByteArray outputBytes;
+    QByteArray errBytes;
     int exitCode = 0;
     bool transportFailed = false;
     std::exception_ptr foreign;
@@ -25,7 +39,12 @@ bool TCommandRunner::RunCommand(const QString& Command, QString& Data, bool ErrS
                 if (!SshExec)
                     throw ESshError(
                         QStringLiteral("LibSsh2 session is not connected and authorised"));
-                SshExec->Exec(Command, output, errOutput, exitCode);
+                if (Text != nullptr) {
+                    SshExec->Exec(Command, output, errOutput, exitCode);
+                } else {
+                    SshExec->ExecBytes(Command, outputBytes, errBytes, exitCode);
+                    if (exitCode != 0) errOutput = QString::fromUtf8(errBytes);
+                }
             } catch (const Exception& e) {
                 exitCode = -1;
                 errOutput = e.Message();
@@ -43,11 +62,14 @@ bool TCommandRunner::RunCommand(const QString& Command, QString& Data, bool ErrS
 
     bool result = false;
     if (exitCode == 0) {
-        Data = output;
+        if (Text != nullptr) *Text = std::move(output);
+        else Bytes = std::move(outputBytes);
         result = true;
     } else if (ErrShow) {
-        Data = QStringLiteral("Error Code") + QString::number(exitCode) + QStringLiteral(": ") +
-               errOutput;
+        const QString error = QStringLiteral("Error Code") + QString::number(exitCode) +
+                              QStringLiteral(": ") + errOutput;
+        if (Text != nullptr) *Text = error;
+        else Bytes = error.toUtf8();
     }
     CommandBusy = false;
 

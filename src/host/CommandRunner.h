@@ -22,6 +22,15 @@ public:
     // "Error Code" + exit code + ": " + error output, otherwise empty.
     virtual bool RunCommand(const QString& Command, QString& Data, bool ErrShow,
                             bool Silent) = 0;
+    // RunCommand with Data as the bytes the host sent (the error text as
+    // UTF-8), for large outputs that are parsed as bytes.
+    virtual bool RunCommandBytes(const QString& Command, QByteArray& Data, bool ErrShow,
+                                 bool Silent) {
+        QString text;
+        const bool result = RunCommand(Command, text, ErrShow, Silent);
+        Data = text.toUtf8();
+        return result;
+    }
 };
 
 // What the runner needs from the windows and from the sign-in and background
@@ -60,6 +69,8 @@ public:
     IRunnerHooks& Hooks() const { return *FHooks; }
 
     bool RunCommand(const QString& Command, QString& Data, bool ErrShow, bool Silent) override;
+    bool RunCommandBytes(const QString& Command, QByteArray& Data, bool ErrShow,
+                         bool Silent) override;
 
     // The ErrorChecker timer's tick after a sign-off: offers to sign in again.
     void ErrorCheckerTimer(IPrompts& Prompts);
@@ -72,6 +83,9 @@ public:
     int LoginMode = 0;
 
 private:
+    // Text (when given) or Bytes receive the result.
+    bool Run(const QString& Command, bool ErrShow, bool Silent, QString* Text, QByteArray& Bytes);
+
     IRunnerHooks FNoHooks;
     IRunnerHooks* FHooks = &FNoHooks;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace korvath {
 
@@ -43,19 +44,25 @@ QString HexEncode(const char* Data, qsizetype Size) {
     return out;
 }
 
-bool ParseHexDump(QStringView Text, QByteArray& Out) {
-    const char16_t* p = Text.utf16();
-    const char16_t* const end = p + Text.size();
+namespace {
+
+// The dump parse for UTF-16 text and for the UTF-8 bytes of the command's
+// output alike: every character outside Latin-1 (or byte outside ASCII) is
+// not a digit.
+template <typename CharT>
+bool ParseDump(const CharT* p, const CharT* const end, QByteArray& Out) {
+    using Unit = std::make_unsigned_t<CharT>;
+    const auto digit = [](CharT c) { return DigitOf(static_cast<char16_t>(static_cast<Unit>(c))); };
     const qsizetype start = Out.size();
-    Out.resize(start + Text.size() / 2);
+    Out.resize(start + (end - p) / 2);
     char* dst = Out.data() + start;
     int high = -1;  // pending high nibble of the current pair
     while (p != end) {
         if (high < 0) {
             // The common case: whole pairs of digits, two characters at a time.
             while (end - p >= 2) {
-                const char16_t a = p[0];
-                const char16_t b = p[1];
+                const auto a = static_cast<Unit>(p[0]);
+                const auto b = static_cast<Unit>(p[1]);
                 if ((a | b) >= 256) break;
                 const int8_t x = DigitTable[a];
                 const int8_t y = DigitTable[b];
@@ -65,7 +72,7 @@ bool ParseHexDump(QStringView Text, QByteArray& Out) {
             }
             if (p == end) break;
         }
-        const int8_t d = DigitOf(*p);
+        const int8_t d = digit(*p);
         if (d >= 0) {
             if (high < 0) {
                 high = d;
@@ -76,8 +83,8 @@ bool ParseHexDump(QStringView Text, QByteArray& Out) {
         } else if (d != Skip) {
             // Not a digit: an error unless it is the odd last character.
             bool last = high < 0;
-            for (const char16_t* q = p + 1; last && q != end; ++q)
-                if (DigitOf(*q) != Skip) last = false;
+            for (const CharT* q = p + 1; last && q != end; ++q)
+                if (digit(*q) != Skip) last = false;
             if (!last) {
                 Out.truncate(start);
                 return false;
@@ -88,6 +95,16 @@ bool ParseHexDump(QStringView Text, QByteArray& Out) {
     }
     Out.truncate(dst - Out.constData());
     return true;
+}
+
+}  // namespace
+
+bool ParseHexDump(QStringView Text, QByteArray& Out) {
+    return ParseDump(Text.utf16(), Text.utf16() + Text.size(), Out);
+}
+
+bool ParseHexDump(QByteArrayView Text, QByteArray& Out) {
+    return ParseDump(Text.data(), Text.data() + Text.size(), Out);
 }
 
 }  // namespace korvath

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -18,5 +19,7 @@ inline QString HexEncode(const QByteArray& Data) {
 // case), and an odd last character is ignored. Appends the bytes to Out.
 // False when a pair is not hexadecimal; Out is then left as it was.
 bool ParseHexDump(QStringView Text, QByteArray& Out);
+// The same for the dump as the bytes the host sent.
+bool ParseHexDump(QByteArrayView Text, QByteArray& Out);
 
 }  // namespace korvath

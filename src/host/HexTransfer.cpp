@@ -100,17 +100,19 @@ QString THexTransfer::GetTempFile() const {
 }
 
 bool THexTransfer::LoadFileStream(const QString& FilePath, QIODevice& M) {
-    QString data;
-    if (!RunBounded(FFiles.Runner(), FormatS(ReadCommand, {FilePath}), data, true)) {
-        LastError = data;
+    // The dump stays in the bytes the host sent: as text it would take twice
+    // their size again.
+    QByteArray data;
+    if (!RunBoundedBytes(FFiles.Runner(), FormatS(ReadCommand, {FilePath}), data, true)) {
+        LastError = QString::fromUtf8(data);
         return false;
     }
     QByteArray bytes;
-    if (!ParseHexDump(data, bytes)) {
+    if (!ParseHexDump(QByteArrayView(data), bytes)) {
         LastError = QStringLiteral("the host sent a dump that is not hexadecimal");
         return false;
     }
-    data = QString();  // the dump is twice the size of the bytes: let it go first
+    data = QByteArray();  // the dump is twice the size of the bytes: let it go first
     if (!bytes.isEmpty()) {
         auto* buffer = qobject_cast<QBuffer*>(&M);
         if (buffer != nullptr && buffer->size() == 0)

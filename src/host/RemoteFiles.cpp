@@ -87,6 +87,17 @@ bool RunBounded(ICommandRunner& Runner, const QString& Command, QString& Data, b
     return Runner.RunCommand(Command, Data, ErrShow, Silent);
 }
 
+bool RunBoundedBytes(ICommandRunner& Runner, const QString& Command, QByteArray& Data,
+                     bool ErrShow, bool Silent) {
+    if (Utf8Length(Command) > MaxCommandBytes) {
+        QString text;
+        const bool result = RunBounded(Runner, Command, text, ErrShow, Silent);
+        Data = text.toUtf8();
+        return result;
+    }
+    return Runner.RunCommandBytes(Command, Data, ErrShow, Silent);
+}
+
 QStringList TRemoteFiles::RunList(const QString& Command, bool ErrShow, bool* Ok) {
     QString data;
     const bool ok = RunBounded(FRunner, Command, data, ErrShow);

@@ -23,6 +23,9 @@ qsizetype Utf8Length(QStringView Text);
 // ("Error Code-1: ..." with ErrShow), without counting against the connection.
 bool RunBounded(ICommandRunner& Runner, const QString& Command, QString& Data, bool ErrShow,
                 bool Silent = false);
+// The same with the output as bytes.
+bool RunBoundedBytes(ICommandRunner& Runner, const QString& Command, QByteArray& Data,
+                     bool ErrShow, bool Silent = false);
 
 // The vocabulary of file operations on the host: one shell command each. Paths
 // are inserted as they are given; callers pass names from a user or from the

@@ -20,6 +20,27 @@ public:
 
     void Exec(const QString& Command, QString& Output, QString& ErrOutput,
               int& ExitCode) override {
+        QByteArray out;
+        QByteArray err;
+        if (Run(Command, out, err, ExitCode)) {
+            Output = out.isEmpty() ? QString() : FSession->DecodeText(out);
+            ErrOutput = err.isEmpty() ? QString() : FSession->DecodeText(err);
+        }
+    }
+
+    void ExecBytes(const QString& Command, QByteArray& Output, QByteArray& ErrOutput,
+                   int& ExitCode) override {
+        QByteArray out;
+        QByteArray err;
+        if (Run(Command, out, err, ExitCode)) {
+            Output = std::move(out);
+            ErrOutput = std::move(err);
+        }
+    }
+
+private:
+    // Runs the command; true when the outputs were read (not cancelled).
+    bool Run(const QString& Command, QByteArray& out, QByteArray& err, int& ExitCode) {
         if (FSession->GetSessionState() != session_Authorized)
             throw ESshError(QStringLiteral("LibSsh2 session is not connected and authorised"));
         FCancelled = false;
@@ -50,13 +71,8 @@ public:
                                             static_cast<unsigned>(command.size())),
             FSession.get(), QStringLiteral("libssh2_channel_exec"));
 
-        QByteArray out;
-        QByteArray err;
         ReadBothStreams(channel, out, err);
-        if (!FCancelled) {
-            Output = out.isEmpty() ? QString() : FSession->DecodeText(out);
-            ErrOutput = err.isEmpty() ? QString() : FSession->DecodeText(err);
-        }
+        const bool read = !FCancelled;
         // The reads left the session non-blocking. A finished command is closed
         // in blocking mode: the close then waits for the host's own close, and
         // with it for the exit status, which may arrive after the end of both
@@ -64,9 +80,9 @@ public:
         FSession->SetBlockingMode(!FCancelled);
         libssh2_channel_close(channel);
         ExitCode = FCancelled ? ExecCancelledExitCode : libssh2_channel_get_exit_status(channel);
+        return read;
     }
 
-private:
     // Waits up to one step for the session's socket to become readable.
     bool WaitReadable(int Milliseconds) {
         pollfd fd{FSession->GetSocketHandle(), POLLIN, 0};

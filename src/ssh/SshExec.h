@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -20,6 +21,16 @@ public:
     // closed, or when cancelled (ExitCode 130). Raises ESshError / ESocketError.
     virtual void Exec(const QString& Command, QString& Output, QString& ErrOutput,
                       int& ExitCode) = 0;
+    // Exec with the outputs as the bytes the host sent, undecoded: for large
+    // outputs (file dumps) that are parsed as bytes anyway.
+    virtual void ExecBytes(const QString& Command, QByteArray& Output, QByteArray& ErrOutput,
+                           int& ExitCode) {
+        QString out = QString::fromUtf8(Output);
+        QString err = QString::fromUtf8(ErrOutput);
+        Exec(Command, out, err, ExitCode);
+        Output = out.toUtf8();
+        ErrOutput = err.toUtf8();
+    }
 };
 
 using ISshExecPtr = std::shared_ptr<ISshExec>;

@@ -19,6 +19,15 @@ TEST(CommandRunnerHost, ResultsOfRealCommands) {
     EXPECT_EQ(data, QStringLiteral("Error Code2: ls: cannot access '/no/such/folder': No such file or directory\n"));
     EXPECT_FALSE(runner->RunCommand(QStringLiteral("ls /no/such/folder"), data, false, false));
     EXPECT_EQ(data, QString());
+
+    // The byte form: the same results, the output as sent.
+    QByteArray bytes = "stale";
+    EXPECT_TRUE(runner->RunCommandBytes(QStringLiteral("printf 'x\\377'"), bytes, true, false));
+    EXPECT_EQ(bytes, QByteArray("x\xff"));
+    EXPECT_FALSE(runner->RunCommandBytes(QStringLiteral("ls /no/such/folder"), bytes, true, false));
+    EXPECT_EQ(bytes, QByteArray("Error Code2: ls: cannot access '/no/such/folder': No such file or directory\n"));
+    EXPECT_FALSE(runner->RunCommandBytes(QStringLiteral("exit 4"), bytes, false, false));
+    EXPECT_EQ(bytes, QByteArray());
     EXPECT_EQ(runner->ErrorCount, 0);
 }
 

@@ -46,6 +46,13 @@ TEST(SshExecHost, OutputsAndExitCodes) {
     r = ExecOnce(*exec, QStringLiteral("printf 'a\\377b'"));
     EXPECT_EQ(r.Out, QStringLiteral("a\ufffdb"));
     EXPECT_EQ(r.Code, 0);
+    // The byte form hands them over as they came.
+    QByteArray out, err;
+    int code = -1;
+    exec->ExecBytes(QStringLiteral("printf 'a\\377b'; printf 'e\\376' >&2; exit 3"), out, err, code);
+    EXPECT_EQ(out, QByteArray("a\xff" "b"));
+    EXPECT_EQ(err, QByteArray("e\xfe"));
+    EXPECT_EQ(code, 3);
 
     // Output much larger than the read buffer and the channel window, whole and in order.
     r = ExecOnce(*exec, QStringLiteral("seq 1 100000"));
