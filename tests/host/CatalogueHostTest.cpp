@@ -3,12 +3,12 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "Catalogue.h"
 #include "HostTree.h"
 #include "Pictures.h"
+#include "CliProcess.h"
 #include "TestHost.h"
 
 using namespace korvath;
@@ -211,25 +211,11 @@ TEST(CatalogueHost, CliServers) {
                   "Tab\tName,cattab,cat-tab,a.jar\n");
     const TSessions sessions({Q("catsurv")});
     QTemporaryDir local;
-    const QStringList conn = {Q("--host"),
-                              h->Host,
-                              Q("--port"),
-                              QString::number(h->Port),
-                              Q("--user"),
-                              h->User,
-                              Q("--password-file"),
-                              h->PasswordFile,
-                              Q("--known-hosts"),
-                              local.filePath(Q("known_hosts")),
-                              Q("--accept-new-host-key")};
-    QProcess p;
-    p.start(Q(KORVATH_CLI_PATH), conn + QStringList{Q("servers")});
-    p.closeWriteChannel();
-    ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
-    EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
-              Q("catsurv\tSurvival\tcat-surv\tpaper_1.20.1.jar\trunning\n"
-                "catbare\tBare\tcat-bare\t\tstopped\n"
-                "cattab\tTab\\tName\tcat-tab\ta.jar\tstopped\n"));
+    const test::TCliResult r =
+        test::RunCli(test::CliConnection(*h, local.filePath(Q("known_hosts"))) + QStringList{Q("servers")});
+    EXPECT_EQ(r.Err, QString());
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Out, Q("catsurv\tSurvival\tcat-surv\tpaper_1.20.1.jar\trunning\n"
+                       "catbare\tBare\tcat-bare\t\tstopped\n"
+                       "cattab\tTab\\tName\tcat-tab\ta.jar\tstopped\n"));
 }

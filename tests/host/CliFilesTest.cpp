@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "HostTree.h"
+#include "CliProcess.h"
 #include "TestHost.h"
 
 using korvath::test::HostShell;
@@ -15,19 +15,9 @@ QString Q(const char* Text) {
     return QString::fromUtf8(Text);
 }
 
-struct CliResult {
-    int Code = -1;
-    QString Out, Err;
-};
+using korvath::test::TCliResult;
 
-CliResult Cli(const QStringList& Args) {
-    QProcess p;
-    p.start(QStringLiteral(KORVATH_CLI_PATH), Args);
-    p.closeWriteChannel();  // no answer to any question
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+TCliResult Cli(const QStringList& Args) { return korvath::test::RunCli(Args); }
 
 }  // namespace
 
@@ -37,17 +27,7 @@ TEST(CliFiles, GetPutAndLsWithExitCodes) {
     HostShell(Q("mkdir ~/Servers/work ~/Servers/work/empty"));
     QTemporaryDir local;
     // The host key goes to a known-hosts file of the test's own, without a question.
-    const QStringList conn = {Q("--host"),
-                              h->Host,
-                              Q("--port"),
-                              QString::number(h->Port),
-                              Q("--user"),
-                              h->User,
-                              Q("--password-file"),
-                              h->PasswordFile,
-                              Q("--accept-new-host-key"),
-                              Q("--known-hosts"),
-                              local.filePath(Q("known_hosts"))};
+    const QStringList conn = korvath::test::CliConnection(*h, local.filePath(Q("known_hosts")));
     const QString small = local.filePath(Q("small.txt"));
     const QString large = local.filePath(Q("large.bin"));
     QFile s(small);
@@ -63,7 +43,7 @@ TEST(CliFiles, GetPutAndLsWithExitCodes) {
 
     // A name that would run a command, were it not taken literally.
     const QString hostile = Q("~/Servers/work/it's $(touch pwned).txt");
-    CliResult r = Cli(conn + QStringList{Q("put"), small, hostile});
+    TCliResult r = Cli(conn + QStringList{Q("put"), small, hostile});
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Err, QString());  // small files show no progress
     r = Cli(conn + QStringList{Q("put"), large, Q("~/Servers/work/large.bin")});
@@ -119,7 +99,7 @@ TEST(CliFiles, GetPutAndLsWithExitCodes) {
     r = Cli(badConn + QStringList{Q("ls"), Q("~")});
     EXPECT_EQ(r.Code, 3);
 
-    const CliResult help = Cli({Q("--help")});
+    const TCliResult help = Cli({Q("--help")});
     for (const char* line : {"get REMOTE LOCAL", "put LOCAL REMOTE", "ls REMOTE"})
         EXPECT_TRUE(help.Out.contains(Q(line))) << line;
 }

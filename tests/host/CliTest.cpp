@@ -1,32 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "CliProcess.h"
 #include "TestHost.h"
 
 namespace {
-struct CliResult {
-    int Code = -1;
-    QString Out, Err;
-};
+using korvath::test::TCliResult;
 
-CliResult Cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KORVATH_CLI_PATH), args);
-    p.closeWriteChannel();  // no answer to any question
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+TCliResult Cli(const QStringList& Args) { return korvath::test::RunCli(Args); }
 
 // The host key is recorded in a file of the test's own, without a question.
 QStringList Connection(const korvath::test::TTestHost& h, const QString& passwordFile) {
     static QTemporaryDir knownHosts;
-    return {QStringLiteral("--host"), h.Host, QStringLiteral("--port"), QString::number(h.Port),
-            QStringLiteral("--user"), h.User, QStringLiteral("--password-file"), passwordFile,
-            QStringLiteral("--accept-new-host-key"), QStringLiteral("--known-hosts"),
-            knownHosts.filePath(QStringLiteral("known_hosts"))};
+    return korvath::test::CliConnection(h, knownHosts.filePath(QStringLiteral("known_hosts")),
+                                        passwordFile);
 }
 }  // namespace
 
@@ -34,7 +22,7 @@ TEST(CliHost, RunCommand) {
     KORVATH_REQUIRE_TEST_HOST(h);
     const QStringList conn = Connection(*h, h->PasswordFile);
 
-    CliResult r = Cli(conn + QStringList{QStringLiteral("run"), QStringLiteral("echo hi")});
+    TCliResult r = Cli(conn + QStringList{QStringLiteral("run"), QStringLiteral("echo hi")});
     EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(r.Out, QStringLiteral("hi\n"));
     EXPECT_EQ(r.Err, QString());
@@ -72,11 +60,11 @@ TEST(CliHost, UsageErrors) {
         {QStringLiteral("--host")},
     };
     for (const QStringList& args : cases) {
-        const CliResult r = Cli(args);
+        const TCliResult r = Cli(args);
         EXPECT_EQ(r.Code, 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(r.Err.isEmpty());
     }
-    const CliResult help = Cli({QStringLiteral("--help")});
+    const TCliResult help = Cli({QStringLiteral("--help")});
     EXPECT_EQ(help.Code, 0);
     EXPECT_TRUE(help.Out.contains(QStringLiteral("run 'COMMAND'")));
 }

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "RecordingSignInHooks.h"
 #include "ScriptedPrompts.h"
 #include "SignIn.h"
+#include "CliProcess.h"
 #include "TestHost.h"
 
 using namespace korvath;
@@ -58,26 +58,11 @@ struct TRig {
     }
 };
 
-struct TCliResult {
-    int Code = -1;
-    QString Out, Err;
-};
+using test::TCliResult;
 
 TCliResult Cli(const QStringList& Args, const QByteArray& Input = QByteArray(),
                const QString& XdgDataHome = QString()) {
-    QProcess p;
-    if (!XdgDataHome.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(Q("XDG_DATA_HOME"), XdgDataHome);
-        p.setProcessEnvironment(env);
-    }
-    p.start(Q(KORVATH_CLI_PATH), Args);
-    p.waitForStarted();
-    if (!Input.isEmpty()) p.write(Input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return test::RunCli(Args, Input, XdgDataHome);
 }
 
 // An SSH public key blob of the given type: the type name and the key bytes,

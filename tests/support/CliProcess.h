@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "TestHost.h"
+
+namespace korvath::test {
+
+// What a run of the built korvath-cli gave.
+struct TCliResult {
+    int Code = -1;  // -1 when it crashed or did not finish
+    QString Out, Err;
+};
+
+// Runs korvath-cli with Args; Input goes to its standard input, which is then
+// closed (so a question on the terminal is answered by end of input).
+// XdgDataHome, when given, replaces XDG_DATA_HOME for the run.
+TCliResult RunCli(const QStringList& Args, const QByteArray& Input = QByteArray(),
+                  const QString& XdgDataHome = QString());
+
+// The connection options for the test host: its password file (or another
+// one) and a known-hosts file of the test's own, recording the host key
+// without a question.
+QStringList CliConnection(const TTestHost& Host, const QString& KnownHostsFile,
+                          const QString& PasswordFile = QString());
+
+}  // namespace korvath::test
