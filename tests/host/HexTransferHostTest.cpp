@@ -66,15 +66,12 @@ struct CounterProgress final : ITransferProgress {
     bool IsShowing() const override { return Showing; }
 };
 
-class HexTransferHost : public ::testing::Test {
+class HexTransferHost : public test::FreshHostTest {
 protected:
     void SetUp() override {
-        QString why;
-        Host = test::TTestHost::Get(&why);
-        if (Host == nullptr) GTEST_SKIP() << why.toStdString();
-        test::ResetHostTree();
+        FreshHostTest::SetUp();
+        if (Host == nullptr) return;
         HostShell(QStringLiteral("mkdir ~/Servers/work"));
-        Runner = test::ConnectTestRunner(*Host);
         Counting.Forward = Runner.get();
         QLocale::setDefault(QLocale::c());
     }
@@ -93,8 +90,6 @@ protected:
         return b.data();
     }
 
-    const test::TTestHost* Host = nullptr;
-    std::unique_ptr<TCommandRunner> Runner;
     test::ScriptedRunner Counting;
 };
 

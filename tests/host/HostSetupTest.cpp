@@ -23,18 +23,8 @@ QString TreeState() {
           "find . -type f -exec sha256sum {} + | sort"));
 }
 
-class HostSetup : public ::testing::Test {
+class HostSetup : public test::FreshHostTest {
 protected:
-    void SetUp() override {
-        QString why;
-        Host = test::TTestHost::Get(&why);
-        if (Host == nullptr) GTEST_SKIP() << why.toStdString();
-        test::ResetHostTree();
-        Runner = test::ConnectTestRunner(*Host);
-    }
-
-    const test::TTestHost* Host = nullptr;
-    std::unique_ptr<TCommandRunner> Runner;
 };
 
 }  // namespace

@@ -24,22 +24,17 @@ QSet<QString> HostNames(const QString& Dir) {
     return names;
 }
 
-class RemoteFilesHost : public ::testing::Test {
+class RemoteFilesHost : public test::FreshHostTest {
 protected:
     void SetUp() override {
-        QString why;
-        Host = test::TTestHost::Get(&why);
-        if (Host == nullptr) GTEST_SKIP() << why.toStdString();
-        test::ResetHostTree();
-        Runner = test::ConnectTestRunner(*Host);
+        FreshHostTest::SetUp();
+        if (Host == nullptr) return;
         HostShell(
             Q("cd ~/Servers && mkdir work && cd work && mkdir empty mixed folders && "
               "printf x > mixed/b.txt && printf y > mixed/a.jar && mkdir mixed/plugins && "
               "mkdir folders/one folders/two && head -c 1000 /dev/zero > mixed/k.bin"));
     }
 
-    const test::TTestHost* Host = nullptr;
-    std::unique_ptr<TCommandRunner> Runner;
 };
 
 }  // namespace

@@ -86,15 +86,12 @@ QJsonArray Objects(std::initializer_list<QJsonObject> Rows) {
     return a;
 }
 
-class StandinHost : public ::testing::Test {
+class StandinHost : public test::FreshHostTest {
 protected:
     void SetUp() override {
-        QString why;
-        Host = test::TTestHost::Get(&why);
-        if (Host == nullptr) GTEST_SKIP() << why.toStdString();
-        test::ResetHostTree();
+        FreshHostTest::SetUp();
+        if (Host == nullptr) return;
         HostShell(StandinBundle());
-        Runner = test::ConnectTestRunner(*Host);
         Transfer = std::make_unique<THexTransfer>(*Runner);
         static int counter = 0;
         ID = Q("kvstandin%1n%2").arg(getpid()).arg(++counter);
@@ -175,8 +172,6 @@ protected:
         return out;
     }
 
-    const test::TTestHost* Host = nullptr;
-    std::unique_ptr<TCommandRunner> Runner;
     std::unique_ptr<THexTransfer> Transfer;
     QString ID, Folder, Path;
 };
