@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Catalogue.h"
+#include "servers/Catalogue.h"
 #include "ScriptedRunner.h"
 #include "TestHost.h"
 

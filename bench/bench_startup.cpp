@@ -7,13 +7,13 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "ClientState.h"
+#include "ui/ClientState.h"
 #include "DemoHost.h"
 #include "HostTree.h"
-#include "LoginFiles.h"
-#include "MainWindow.h"
+#include "access/LoginFiles.h"
+#include "ui/MainWindow.h"
 #include "ScriptedPrompts.h"
-#include "ServerListModel.h"
+#include "ui/ServerListModel.h"
 #include "TestHost.h"
 
 using namespace korvath;

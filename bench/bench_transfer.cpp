@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "HexText.h"
-#include "HexTransfer.h"
+#include "host/HexText.h"
+#include "host/HexTransfer.h"
 #include "ScriptedRunner.h"
 #include "TestHost.h"
 

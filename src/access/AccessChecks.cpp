@@ -1,7 +1,7 @@
-#include "AccessChecks.h"
+#include "access/AccessChecks.h"
 
-#include "ServerRecords.h"
-#include "SilentAbort.h"
+#include "servers/ServerRecords.h"
+#include "host/SilentAbort.h"
 
 namespace korvath {
 

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "AccessRules.h"
-#include "AccessTable.h"
-#include "Prompts.h"
+#include "access/AccessRules.h"
+#include "access/AccessTable.h"
+#include "host/Prompts.h"
 
 namespace korvath {
 

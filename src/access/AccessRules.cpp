@@ -1,12 +1,12 @@
-#include "AccessRules.h"
+#include "access/AccessRules.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
 
-#include "Cipher.h"
-#include "DecimalText.h"
-#include "ServerRecords.h"
+#include "access/Cipher.h"
+#include "access/DecimalText.h"
+#include "servers/ServerRecords.h"
 
 namespace korvath {
 

@@ -4,8 +4,8 @@
 #include <QVector>
 #include <cstdint>
 
-#include "Credentials.h"
-#include "EnumSet.h"
+#include "access/Credentials.h"
+#include "access/EnumSet.h"
 
 namespace korvath {
 

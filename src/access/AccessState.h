@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <QVector>
 
-#include "AccessRules.h"
-#include "Accounts.h"
-#include "Credentials.h"
+#include "access/AccessRules.h"
+#include "access/Accounts.h"
+#include "access/Credentials.h"
 
 namespace korvath {
 

@@ -1,4 +1,4 @@
-#include "AccessTable.h"
+#include "access/AccessTable.h"
 
 #include <array>
 

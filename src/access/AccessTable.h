@@ -3,7 +3,7 @@
 #include <QString>
 #include <span>
 
-#include "AccessRules.h"
+#include "access/AccessRules.h"
 
 namespace korvath {
 

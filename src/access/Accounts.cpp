@@ -1,8 +1,8 @@
-#include "Accounts.h"
+#include "access/Accounts.h"
 
 #include <QByteArray>
 
-#include "SilentAbort.h"
+#include "host/SilentAbort.h"
 
 namespace korvath {
 

@@ -1,4 +1,4 @@
-#include "Cipher.h"
+#include "access/Cipher.h"
 
 #include <QByteArray>
 

@@ -1,9 +1,9 @@
-#include "Credentials.h"
+#include "access/Credentials.h"
 
 #include <QStringList>
 
-#include "Cipher.h"
-#include "DecimalText.h"
+#include "access/Cipher.h"
+#include "access/DecimalText.h"
 
 namespace korvath {
 

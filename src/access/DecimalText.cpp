@@ -1,4 +1,4 @@
-#include "DecimalText.h"
+#include "access/DecimalText.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "HostKeyCheck.h"
+#include "access/HostKeyCheck.h"
 
 #include <QDir>
 #include <QFile>

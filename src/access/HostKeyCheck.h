@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "SshSession.h"
+#include "ssh/SshSession.h"
 
 namespace korvath {
 

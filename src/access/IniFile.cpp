@@ -1,9 +1,9 @@
-#include "IniFile.h"
+#include "access/IniFile.h"
 
 #include <QFile>
 #include <QSaveFile>
 
-#include "DecimalText.h"
+#include "access/DecimalText.h"
 
 namespace korvath {
 

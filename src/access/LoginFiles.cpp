@@ -1,11 +1,11 @@
-#include "LoginFiles.h"
+#include "access/LoginFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include "IniFile.h"
+#include "access/IniFile.h"
 
 namespace korvath {
 

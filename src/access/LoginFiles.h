@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "Credentials.h"
+#include "access/Credentials.h"
 
 namespace korvath {
 

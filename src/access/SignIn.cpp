@@ -1,4 +1,4 @@
-#include "SignIn.h"
+#include "access/SignIn.h"
 
 #include <pwd.h>
 #include <sys/socket.h>
@@ -9,12 +9,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "AccessChecks.h"
-#include "Exception.h"
-#include "HostPaths.h"
-#include "IniFile.h"
-#include "LoginFiles.h"
-#include "SilentAbort.h"
+#include "access/AccessChecks.h"
+#include "ssh/Exception.h"
+#include "host/HostPaths.h"
+#include "access/IniFile.h"
+#include "access/LoginFiles.h"
+#include "host/SilentAbort.h"
 
 namespace korvath {
 

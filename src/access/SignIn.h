@@ -4,12 +4,12 @@
 #include <QString>
 #include <functional>
 
-#include "AccessState.h"
-#include "CommandRunner.h"
-#include "HexTransfer.h"
-#include "HostKeyCheck.h"
-#include "Prompts.h"
-#include "SshSession.h"
+#include "access/AccessState.h"
+#include "host/CommandRunner.h"
+#include "host/HexTransfer.h"
+#include "access/HostKeyCheck.h"
+#include "host/Prompts.h"
+#include "ssh/SshSession.h"
 
 namespace korvath {
 

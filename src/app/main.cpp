@@ -2,10 +2,10 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "ClientState.h"
-#include "MainWindow.h"
-#include "SplashWindow.h"
-#include "Theme.h"
+#include "ui/ClientState.h"
+#include "ui/MainWindow.h"
+#include "ui/SplashWindow.h"
+#include "ui/Theme.h"
 
 using namespace korvath;
 

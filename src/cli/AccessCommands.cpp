@@ -1,4 +1,4 @@
-#include "AccessCommands.h"
+#include "cli/AccessCommands.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 #include <iostream>
 #include <string>
 
-#include "AccessRules.h"
-#include "AccessTable.h"
-#include "Credentials.h"
+#include "access/AccessRules.h"
+#include "access/AccessTable.h"
+#include "access/Credentials.h"
 
-#include "CliOutput.h"
+#include "cli/CliOutput.h"
 
 namespace korvath::cli {
 

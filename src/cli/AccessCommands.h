@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "CliConnection.h"
+#include "cli/CliConnection.h"
 
 namespace korvath::cli {
 

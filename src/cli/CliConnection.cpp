@@ -1,4 +1,4 @@
-#include "CliConnection.h"
+#include "cli/CliConnection.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,13 +9,13 @@
 #include <iostream>
 #include <string>
 
-#include "AccessState.h"
-#include "Exception.h"
-#include "HexTransfer.h"
-#include "CliOutput.h"
-#include "HostKeyCheck.h"
-#include "LoginFiles.h"
-#include "SignIn.h"
+#include "access/AccessState.h"
+#include "ssh/Exception.h"
+#include "host/HexTransfer.h"
+#include "cli/CliOutput.h"
+#include "access/HostKeyCheck.h"
+#include "access/LoginFiles.h"
+#include "access/SignIn.h"
 
 namespace korvath::cli {
 

@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "AccessRules.h"
-#include "CommandRunner.h"
-#include "Prompts.h"
+#include "access/AccessRules.h"
+#include "host/CommandRunner.h"
+#include "host/Prompts.h"
 
 namespace korvath::cli {
 

@@ -1,14 +1,14 @@
-#include "FileCommands.h"
+#include "cli/FileCommands.h"
 
 #include <unistd.h>
 
 #include <QFileInfo>
 #include <cstdio>
 
-#include "HexTransfer.h"
-#include "RemoteFiles.h"
-#include "CliOutput.h"
-#include "SilentAbort.h"
+#include "host/HexTransfer.h"
+#include "host/RemoteFiles.h"
+#include "cli/CliOutput.h"
+#include "host/SilentAbort.h"
 
 namespace korvath::cli {
 

@@ -1,11 +1,11 @@
-#include "ServerCommands.h"
+#include "cli/ServerCommands.h"
 
 #include <cstdio>
 
-#include "Exception.h"
-#include "HexTransfer.h"
-#include "CliOutput.h"
-#include "SilentAbort.h"
+#include "ssh/Exception.h"
+#include "host/HexTransfer.h"
+#include "cli/CliOutput.h"
+#include "host/SilentAbort.h"
 
 namespace korvath::cli {
 

@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "Catalogue.h"
-#include "CliConnection.h"
-#include "CommandRunner.h"
+#include "servers/Catalogue.h"
+#include "cli/CliConnection.h"
+#include "host/CommandRunner.h"
 
 namespace korvath::cli {
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <iostream>
 
-#include "AccessCommands.h"
-#include "CliConnection.h"
-#include "CliOutput.h"
-#include "FileCommands.h"
-#include "ServerCommands.h"
-#include "SilentAbort.h"
+#include "cli/AccessCommands.h"
+#include "cli/CliConnection.h"
+#include "cli/CliOutput.h"
+#include "cli/FileCommands.h"
+#include "cli/ServerCommands.h"
+#include "host/SilentAbort.h"
 
 using namespace korvath;
 using namespace korvath::cli;

@@ -1,7 +1,7 @@
-#include "ServerProperties.h"
+#include "config/ServerProperties.h"
 
-#include "GameServerContract.h"
-#include "HostPaths.h"
+#include "servers/GameServerContract.h"
+#include "host/HostPaths.h"
 
 namespace korvath {
 

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
-#include "HexTransfer.h"
-#include "ServerRecords.h"
+#include "host/HexTransfer.h"
+#include "servers/ServerRecords.h"
 
 namespace korvath {
 

@@ -1,9 +1,9 @@
-#include "CommandRunner.h"
+#include "host/CommandRunner.h"
 
 #include <exception>
 
-#include "Exception.h"
-#include "SilentAbort.h"
+#include "ssh/Exception.h"
+#include "host/SilentAbort.h"
 
 namespace korvath {
 

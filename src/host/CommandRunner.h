@@ -5,9 +5,9 @@
 #include <atomic>
 #include <functional>
 
-#include "Prompts.h"
-#include "SshExec.h"
-#include "SshSession.h"
+#include "host/Prompts.h"
+#include "ssh/SshExec.h"
+#include "ssh/SshSession.h"
 
 namespace korvath {
 

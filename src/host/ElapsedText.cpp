@@ -1,4 +1,4 @@
-#include "ElapsedText.h"
+#include "host/ElapsedText.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "FormatText.h"
+#include "host/FormatText.h"
 
 #include <QtGlobal>
 

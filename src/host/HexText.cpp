@@ -1,4 +1,4 @@
-#include "HexText.h"
+#include "host/HexText.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "HexTransfer.h"
+#include "host/HexTransfer.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -7,10 +7,10 @@
 #include <QSaveFile>
 #include <algorithm>
 
-#include "FormatText.h"
-#include "HexText.h"
-#include "HostPaths.h"
-#include "SizeText.h"
+#include "host/FormatText.h"
+#include "host/HexText.h"
+#include "host/HostPaths.h"
+#include "host/SizeText.h"
 
 namespace korvath {
 

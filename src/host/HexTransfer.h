@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "CommandRunner.h"
-#include "RemoteFiles.h"
-#include "TransferProgress.h"
+#include "host/CommandRunner.h"
+#include "host/RemoteFiles.h"
+#include "host/TransferProgress.h"
 
 namespace korvath {
 

@@ -1,6 +1,6 @@
-#include "RemoteFiles.h"
+#include "host/RemoteFiles.h"
 
-#include "FormatText.h"
+#include "host/FormatText.h"
 
 namespace korvath {
 

@@ -5,7 +5,7 @@
 #include <QStringView>
 #include <cstdint>
 
-#include "CommandRunner.h"
+#include "host/CommandRunner.h"
 
 namespace korvath {
 

@@ -1,4 +1,4 @@
-#include "SizeText.h"
+#include "host/SizeText.h"
 
 #include <QLocale>
 #include <algorithm>

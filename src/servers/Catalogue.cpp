@@ -1,13 +1,13 @@
-#include "Catalogue.h"
+#include "servers/Catalogue.h"
 
 #include <QBuffer>
 
-#include "Exception.h"
-#include "FormatText.h"
-#include "GameServerContract.h"
-#include "HostPaths.h"
-#include "Pictures.h"
-#include "RemoteFiles.h"
+#include "ssh/Exception.h"
+#include "host/FormatText.h"
+#include "servers/GameServerContract.h"
+#include "host/HostPaths.h"
+#include "servers/Pictures.h"
+#include "host/RemoteFiles.h"
 
 namespace korvath {
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <optional>
 
-#include "CommandRunner.h"
-#include "HexTransfer.h"
-#include "ServerRecords.h"
+#include "host/CommandRunner.h"
+#include "host/HexTransfer.h"
+#include "servers/ServerRecords.h"
 
 namespace korvath {
 

@@ -1,4 +1,4 @@
-#include "GameServerContract.h"
+#include "servers/GameServerContract.h"
 
 namespace korvath::GameServer {
 

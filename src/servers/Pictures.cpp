@@ -1,4 +1,4 @@
-#include "Pictures.h"
+#include "servers/Pictures.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

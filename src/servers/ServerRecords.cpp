@@ -1,4 +1,4 @@
-#include "ServerRecords.h"
+#include "servers/ServerRecords.h"
 
 namespace korvath {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVector>
 
-#include "HostPaths.h"
+#include "host/HostPaths.h"
 
 namespace korvath {
 

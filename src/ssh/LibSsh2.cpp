@@ -1,11 +1,11 @@
-#include "LibSsh2.h"
+#include "ssh/LibSsh2.h"
 
 #include <libssh2.h>
 
 #include <atomic>
 #include <mutex>
 
-#include "SshSession.h"
+#include "ssh/SshSession.h"
 
 namespace korvath {
 

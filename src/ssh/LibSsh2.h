@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "Exception.h"
+#include "ssh/Exception.h"
 
 namespace korvath {
 

@@ -1,4 +1,4 @@
-#include "SocketUtils.h"
+#include "ssh/SocketUtils.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

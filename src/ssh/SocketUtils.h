@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Exception.h"
+#include "ssh/Exception.h"
 
 namespace korvath {
 

@@ -1,4 +1,4 @@
-#include "SshExec.h"
+#include "ssh/SshExec.h"
 
 #include <libssh2.h>
 #include <poll.h>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "SshSession.h"
+#include "ssh/SshSession.h"
 
 namespace korvath {
 

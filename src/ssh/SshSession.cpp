@@ -1,4 +1,4 @@
-#include "SshSession.h"
+#include "ssh/SshSession.h"
 
 #include <libssh2.h>
 #include <sys/socket.h>

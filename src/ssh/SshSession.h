@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "LibSsh2.h"
-#include "SocketUtils.h"
+#include "ssh/LibSsh2.h"
+#include "ssh/SocketUtils.h"
 
 struct _LIBSSH2_SESSION;
 using LIBSSH2_SESSION = struct _LIBSSH2_SESSION;

@@ -1,4 +1,4 @@
-#include "BackgroundRefresher.h"
+#include "ui/BackgroundRefresher.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

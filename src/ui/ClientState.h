@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AccessState.h"
-#include "Catalogue.h"
-#include "CommandRunner.h"
-#include "HexTransfer.h"
-#include "ServerRecords.h"
+#include "access/AccessState.h"
+#include "servers/Catalogue.h"
+#include "host/CommandRunner.h"
+#include "host/HexTransfer.h"
+#include "servers/ServerRecords.h"
 
 namespace korvath::ui {
 

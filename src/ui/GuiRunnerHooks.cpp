@@ -1,4 +1,4 @@
-#include "GuiRunnerHooks.h"
+#include "ui/GuiRunnerHooks.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "WaitBox.h"
+#include "ui/WaitBox.h"
 
 namespace korvath::ui {
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "CommandRunner.h"
+#include "host/CommandRunner.h"
 
 class QTimer;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "LoginDialog.h"
+#include "ui/LoginDialog.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,8 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Pictures.h"
-#include "SilentAbort.h"
+#include "servers/Pictures.h"
+#include "host/SilentAbort.h"
 
 namespace korvath::ui {
 

@@ -2,8 +2,8 @@
 
 #include <QDialog>
 
-#include "Prompts.h"
-#include "SignIn.h"
+#include "host/Prompts.h"
+#include "access/SignIn.h"
 
 class QLabel;
 class QLineEdit;

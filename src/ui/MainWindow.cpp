@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,17 +22,17 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "AccessChecks.h"
-#include "AccessTable.h"
-#include "BackgroundRefresher.h"
-#include "Exception.h"
-#include "IniFile.h"
-#include "LoginDialog.h"
-#include "Pictures.h"
-#include "ServerListModel.h"
-#include "ServerProperties.h"
-#include "SilentAbort.h"
-#include "TransferProgressDialog.h"
+#include "access/AccessChecks.h"
+#include "access/AccessTable.h"
+#include "ui/BackgroundRefresher.h"
+#include "ssh/Exception.h"
+#include "access/IniFile.h"
+#include "ui/LoginDialog.h"
+#include "servers/Pictures.h"
+#include "ui/ServerListModel.h"
+#include "config/ServerProperties.h"
+#include "host/SilentAbort.h"
+#include "ui/TransferProgressDialog.h"
 
 namespace korvath::ui {
 

@@ -4,11 +4,11 @@
 #include <QMap>
 #include <memory>
 
-#include "ClientState.h"
-#include "GuiRunnerHooks.h"
-#include "QtPrompts.h"
-#include "SignIn.h"
-#include "WaitBox.h"
+#include "ui/ClientState.h"
+#include "ui/GuiRunnerHooks.h"
+#include "ui/QtPrompts.h"
+#include "access/SignIn.h"
+#include "ui/WaitBox.h"
 
 class QLabel;
 class QListView;

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "Prompts.h"
+#include "host/Prompts.h"
 
 namespace korvath::ui {
 

@@ -1,10 +1,10 @@
-#include "ServerListModel.h"
+#include "ui/ServerListModel.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "Pictures.h"
+#include "servers/Pictures.h"
 
 namespace korvath::ui {
 

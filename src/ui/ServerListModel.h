@@ -3,7 +3,7 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
-#include "ServerRecords.h"
+#include "servers/ServerRecords.h"
 
 namespace korvath::ui {
 

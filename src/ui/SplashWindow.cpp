@@ -1,4 +1,4 @@
-#include "SplashWindow.h"
+#include "ui/SplashWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "Pictures.h"
+#include "servers/Pictures.h"
 
 namespace korvath::ui {
 

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "TransferProgress.h"
+#include "host/TransferProgress.h"
 
 class QLabel;
 class QProgressBar;

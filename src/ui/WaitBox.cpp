@@ -1,11 +1,11 @@
-#include "WaitBox.h"
+#include "ui/WaitBox.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ElapsedText.h"
+#include "host/ElapsedText.h"
 
 namespace korvath::ui {
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "AccessRules.h"
-#include "Accounts.h"
+#include "access/AccessRules.h"
+#include "access/Accounts.h"
 #include "ScriptedPrompts.h"
-#include "SilentAbort.h"
+#include "host/SilentAbort.h"
 #include "TestHost.h"
 
 using namespace korvath;

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "Catalogue.h"
+#include "servers/Catalogue.h"
 #include "HostTree.h"
-#include "Pictures.h"
+#include "servers/Pictures.h"
 #include "CliProcess.h"
 #include "TestHost.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
-#include "SilentAbort.h"
+#include "host/SilentAbort.h"
 #include "TestHost.h"
 
 using namespace korvath;

@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "HexText.h"
-#include "HexTransfer.h"
+#include "host/HexText.h"
+#include "host/HexTransfer.h"
 #include "HostTree.h"
-#include "RemoteFiles.h"
+#include "host/RemoteFiles.h"
 #include "ScriptedRunner.h"
 #include "TestHost.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "FormatText.h"
-#include "HexTransfer.h"
-#include "HostPaths.h"
+#include "host/FormatText.h"
+#include "host/HexTransfer.h"
+#include "host/HostPaths.h"
 #include "HostTree.h"
-#include "RemoteFiles.h"
+#include "host/RemoteFiles.h"
 #include "TestHost.h"
 
 using namespace korvath;

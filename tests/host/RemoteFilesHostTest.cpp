@@ -2,9 +2,9 @@
 
 #include <QSet>
 
-#include "HexTransfer.h"
+#include "host/HexTransfer.h"
 #include "HostTree.h"
-#include "RemoteFiles.h"
+#include "host/RemoteFiles.h"
 #include "TestHost.h"
 
 using namespace korvath;

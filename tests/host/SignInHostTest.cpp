@@ -13,13 +13,13 @@
 #include <functional>
 #include <memory>
 
-#include "AccessState.h"
-#include "Accounts.h"
-#include "IniFile.h"
-#include "LoginFiles.h"
+#include "access/AccessState.h"
+#include "access/Accounts.h"
+#include "access/IniFile.h"
+#include "access/LoginFiles.h"
 #include "RecordingSignInHooks.h"
 #include "ScriptedPrompts.h"
-#include "SignIn.h"
+#include "access/SignIn.h"
 #include "CliProcess.h"
 #include "TestHost.h"
 

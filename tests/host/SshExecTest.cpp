@@ -4,8 +4,8 @@
 #include <QThread>
 #include <thread>
 
-#include "Exception.h"
-#include "SshExec.h"
+#include "ssh/Exception.h"
+#include "ssh/SshExec.h"
 #include "TestHost.h"
 
 using namespace korvath;

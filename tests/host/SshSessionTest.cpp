@@ -8,8 +8,8 @@
 #include <QThread>
 #include <QFileInfo>
 
-#include "Exception.h"
-#include "SshSession.h"
+#include "ssh/Exception.h"
+#include "ssh/SshSession.h"
 #include "TestHost.h"
 
 using namespace korvath;

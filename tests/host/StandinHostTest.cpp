@@ -10,13 +10,13 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-#include "FormatText.h"
-#include "GameServerContract.h"
-#include "HexTransfer.h"
-#include "HostPaths.h"
+#include "host/FormatText.h"
+#include "servers/GameServerContract.h"
+#include "host/HexTransfer.h"
+#include "host/HostPaths.h"
 #include "HostTree.h"
-#include "ServerProperties.h"
-#include "ServerRecords.h"
+#include "config/ServerProperties.h"
+#include "servers/ServerRecords.h"
 #include "TestHost.h"
 
 // The stand-in game server of host/standin/ on the real test host: installed

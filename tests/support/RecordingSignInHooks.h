@@ -6,7 +6,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "SignIn.h"
+#include "access/SignIn.h"
 
 namespace korvath::test {
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "Prompts.h"
+#include "host/Prompts.h"
 
 namespace korvath::test {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <deque>
 
-#include "CommandRunner.h"
+#include "host/CommandRunner.h"
 
 namespace korvath::test {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "CommandRunner.h"
+#include "host/CommandRunner.h"
 
 namespace korvath::test {
 

@@ -4,18 +4,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ClientState.h"
+#include "ui/ClientState.h"
 #include "DemoHost.h"
 #include "HostTree.h"
-#include "IniFile.h"
-#include "LoginDialog.h"
-#include "SplashWindow.h"
-#include "Theme.h"
-#include "LoginFiles.h"
-#include "MainWindow.h"
+#include "access/IniFile.h"
+#include "ui/LoginDialog.h"
+#include "ui/SplashWindow.h"
+#include "ui/Theme.h"
+#include "access/LoginFiles.h"
+#include "ui/MainWindow.h"
 #include "ScriptedPrompts.h"
-#include "SilentAbort.h"
-#include "ServerListModel.h"
+#include "host/SilentAbort.h"
+#include "ui/ServerListModel.h"
 #include "TestHost.h"
 
 using namespace korvath;

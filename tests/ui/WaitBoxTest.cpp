@@ -5,11 +5,11 @@
 #include <QTimer>
 #include <atomic>
 
-#include "ClientState.h"
-#include "CommandRunner.h"
-#include "MainWindow.h"
-#include "SshExec.h"
-#include "WaitBox.h"
+#include "ui/ClientState.h"
+#include "host/CommandRunner.h"
+#include "ui/MainWindow.h"
+#include "ssh/SshExec.h"
+#include "ui/WaitBox.h"
 
 using namespace korvath;
 

@@ -4,9 +4,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "AccessRules.h"
-#include "Cipher.h"
-#include "Credentials.h"
+#include "access/AccessRules.h"
+#include "access/Cipher.h"
+#include "access/Credentials.h"
 
 using namespace korvath;
 

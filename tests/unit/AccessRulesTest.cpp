@@ -4,15 +4,15 @@
 #include <QTemporaryDir>
 #include <ostream>
 
-#include "AccessChecks.h"
-#include "AccessRules.h"
-#include "AccessTable.h"
-#include "Accounts.h"
-#include "Cipher.h"
+#include "access/AccessChecks.h"
+#include "access/AccessRules.h"
+#include "access/AccessTable.h"
+#include "access/Accounts.h"
+#include "access/Cipher.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedRunner.h"
-#include "ServerRecords.h"
-#include "SilentAbort.h"
+#include "servers/ServerRecords.h"
+#include "host/SilentAbort.h"
 
 namespace korvath {
 void PrintTo(const TServerAccess& R, std::ostream* Os) {

@@ -3,11 +3,11 @@
 #include <QSet>
 #include <QTimeZone>
 
-#include "Catalogue.h"
-#include "Exception.h"
+#include "servers/Catalogue.h"
+#include "ssh/Exception.h"
 #include "ScriptedRunner.h"
-#include "ServerCommands.h"
-#include "SilentAbort.h"
+#include "cli/ServerCommands.h"
+#include "host/SilentAbort.h"
 
 using namespace korvath;
 using test::ScriptedRunner;

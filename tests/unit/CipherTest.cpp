@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "Cipher.h"
-#include "Credentials.h"
+#include "access/Cipher.h"
+#include "access/Credentials.h"
 
 using namespace korvath;
 

@@ -4,10 +4,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "CommandRunner.h"
-#include "Exception.h"
+#include "host/CommandRunner.h"
+#include "ssh/Exception.h"
 #include "ScriptedPrompts.h"
-#include "SilentAbort.h"
+#include "host/SilentAbort.h"
 
 using namespace korvath;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ElapsedText.h"
+#include "host/ElapsedText.h"
 
 using korvath::ShortElapsedText;
 

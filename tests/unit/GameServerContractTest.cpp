@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GameServerContract.h"
+#include "servers/GameServerContract.h"
 
 using namespace korvath;
 using namespace korvath::GameServer;

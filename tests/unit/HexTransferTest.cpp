@@ -4,11 +4,11 @@
 #include <QLocale>
 #include <QSet>
 
-#include "HexText.h"
-#include "HexTransfer.h"
-#include "RemoteFiles.h"
+#include "host/HexText.h"
+#include "host/HexTransfer.h"
+#include "host/RemoteFiles.h"
 #include "ScriptedRunner.h"
-#include "SizeText.h"
+#include "host/SizeText.h"
 
 using namespace korvath;
 

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "IniFile.h"
-#include "LoginFiles.h"
+#include "access/IniFile.h"
+#include "access/LoginFiles.h"
 
 using namespace korvath;
 

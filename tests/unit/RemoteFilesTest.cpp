@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "FormatText.h"
-#include "RemoteFiles.h"
+#include "host/FormatText.h"
+#include "host/RemoteFiles.h"
 #include "ScriptedRunner.h"
 
 using namespace korvath;

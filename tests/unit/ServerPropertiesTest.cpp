@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedRunner.h"
-#include "ServerProperties.h"
+#include "config/ServerProperties.h"
 
 using namespace korvath;
 

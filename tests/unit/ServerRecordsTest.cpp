@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ServerRecords.h"
+#include "servers/ServerRecords.h"
 
 using namespace korvath;
 

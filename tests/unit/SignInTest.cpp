@@ -7,12 +7,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "AccessState.h"
-#include "LoginFiles.h"
+#include "access/AccessState.h"
+#include "access/LoginFiles.h"
 #include "RecordingSignInHooks.h"
 #include "ScriptedPrompts.h"
-#include "SignIn.h"
-#include "SilentAbort.h"
+#include "access/SignIn.h"
+#include "host/SilentAbort.h"
 
 using namespace korvath;
 
