@@ -13,3 +13,10 @@ if(KORVATH_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(korvath_settings INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Qt's strictness for the client's own code (src/): no implicit conversions
+# between 8-bit strings and QString, no narrowing in signal connections.
+add_library(korvath_strict_qt INTERFACE)
+target_compile_definitions(korvath_strict_qt INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)

@@ -126,7 +126,7 @@ bool SignInWithSavedFiles(const TConnectOptions& Options, TCommandRunner& Runner
         Runner.SshSession->SetPromptCallback({});
         // Messages of a saved file that failed before another one worked.
         for (const QString& m : prompts.Messages)
-            PrintErr(QStringLiteral("korvath-cli: ") + m + '\n');
+            PrintErr(QStringLiteral("korvath-cli: ") + m + QLatin1Char('\n'));
         if (UserID != nullptr) *UserID = access.UserAccess.UserID;
         if (UserAccess != nullptr) *UserAccess = access.UserAccess;
         Runner.ErrorCount = 0;
