@@ -10,15 +10,15 @@
 #include "servers/Pictures.h"
 #include "CliProcess.h"
 #include "TestHost.h"
+#include "TestText.h"
+
+using korvath::test::Q;
 
 using namespace korvath;
 using test::HostShell;
 
 namespace {
 
-QString Q(const char* Text) {
-    return QString::fromUtf8(Text);
-}
 
 const QString CatalogueFile = Q("~/Servers/Data/info.conf");
 

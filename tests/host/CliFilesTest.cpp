@@ -6,14 +6,14 @@
 #include "HostTree.h"
 #include "CliProcess.h"
 #include "TestHost.h"
+#include "TestText.h"
+
+using korvath::test::Q;
 
 using korvath::test::HostShell;
 
 namespace {
 
-QString Q(const char* Text) {
-    return QString::fromUtf8(Text);
-}
 
 using korvath::test::TCliResult;
 

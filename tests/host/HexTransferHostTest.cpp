@@ -14,15 +14,15 @@
 #include "host/RemoteFiles.h"
 #include "ScriptedRunner.h"
 #include "TestHost.h"
+#include "TestText.h"
+
+using korvath::test::Q;
 
 using namespace korvath;
 using test::HostShell;
 
 namespace {
 
-QString Q(const char* Text) {
-    return QString::fromUtf8(Text);
-}
 
 QByteArray RandomBytes(qsizetype Size, quint32 Seed) {
     QByteArray b(Size, Qt::Uninitialized);

@@ -6,15 +6,15 @@
 #include "HostTree.h"
 #include "host/RemoteFiles.h"
 #include "TestHost.h"
+#include "TestText.h"
+
+using korvath::test::Q;
 
 using namespace korvath;
 using test::HostShell;
 
 namespace {
 
-QString Q(const char* Text) {
-    return QString::fromUtf8(Text);
-}
 
 // Every entry of the tree with its kind and mode, and every file's content hash.
 QString TreeState() {

@@ -6,15 +6,15 @@
 #include "HostTree.h"
 #include "host/RemoteFiles.h"
 #include "TestHost.h"
+#include "TestText.h"
+
+using korvath::test::Q;
 
 using namespace korvath;
 using test::HostShell;
 
 namespace {
 
-QString Q(const char* Text) {
-    return QString::fromUtf8(Text);
-}
 
 // The paths below a host folder as the host sees them, whatever they hold.
 QSet<QString> HostNames(const QString& Dir) {

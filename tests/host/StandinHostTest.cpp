@@ -18,6 +18,9 @@
 #include "config/ServerProperties.h"
 #include "servers/ServerRecords.h"
 #include "TestHost.h"
+#include "TestText.h"
+
+using korvath::test::Q;
 
 // The stand-in game server of host/standin/ on the real test host: installed
 // into the software store by its installer, copied into a server folder the way
@@ -29,9 +32,6 @@ using test::HostShell;
 
 namespace {
 
-QString Q(const char* Text) {
-    return QString::fromUtf8(Text);
-}
 
 const QString StandinEntry = Q("korvath-standin-1.20.4");
 const QString StandinDir = Q(KORVATH_SOURCE_DIR "/host/standin/");

@@ -8,15 +8,15 @@
 #include "ScriptedRunner.h"
 #include "cli/ServerCommands.h"
 #include "host/SilentAbort.h"
+#include "TestText.h"
+
+using korvath::test::Q;
 
 using namespace korvath;
 using test::ScriptedRunner;
 
 namespace {
 
-QString Q(const char* Text) {
-    return QString::fromUtf8(Text);
-}
 
 // Name, ID, folder, software and version of an entry, joined with "|".
 QString Describe(const TServer& s) {

@@ -9,13 +9,13 @@
 #include "host/RemoteFiles.h"
 #include "ScriptedRunner.h"
 #include "host/SizeText.h"
+#include "TestText.h"
+
+using korvath::test::Q;
 
 using namespace korvath;
 
 namespace {
-QString Q(const char* Text) {
-    return QString::fromUtf8(Text);
-}
 
 QByteArray AllByteValues() {
     QByteArray b;

@@ -5,13 +5,13 @@
 #include "host/FormatText.h"
 #include "host/RemoteFiles.h"
 #include "ScriptedRunner.h"
+#include "TestText.h"
+
+using korvath::test::Q;
 
 using namespace korvath;
 
 namespace {
-QString Q(const char* Text) {
-    return QString::fromUtf8(Text);
-}
 }  // namespace
 
 TEST(FixFileName, SafeNamesAreSentExactlyAsEscapedByTheFivePasses) {

@@ -2,13 +2,13 @@
 
 #include "ScriptedRunner.h"
 #include "config/ServerProperties.h"
+#include "TestText.h"
+
+using korvath::test::Q;
 
 using namespace korvath;
 
 namespace {
-QString Q(const char* Text) {
-    return QString::fromUtf8(Text);
-}
 }  // namespace
 
 TEST(ServerProperties, ParsesLinesAndLooksUpKeys) {
