@@ -11,8 +11,6 @@ using korvath::test::Q;
 
 using namespace korvath;
 
-namespace {
-}  // namespace
 
 TEST(FixFileName, SafeNamesAreSentExactlyAsEscapedByTheFivePasses) {
     const struct {

@@ -8,8 +8,6 @@ using korvath::test::Q;
 
 using namespace korvath;
 
-namespace {
-}  // namespace
 
 TEST(ServerProperties, ParsesLinesAndLooksUpKeys) {
     const struct {
