@@ -7,14 +7,18 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "ui/ClientState.h"
 #include "DemoHost.h"
 #include "HostTree.h"
-#include "access/LoginFiles.h"
-#include "ui/MainWindow.h"
 #include "ScriptedPrompts.h"
-#include "ui/ServerListModel.h"
 #include "TestHost.h"
+#include "access/LoginFiles.h"
+#include "access/SignIn.h"
+#include "app/Client.h"
+#include "ui/ClientState.h"
+#include "ui/MainWindow.h"
+#include "ui/ServerListModel.h"
+#include "ui/Sidebar.h"
+#include "ui/WindowSettings.h"
 
 using namespace korvath;
 
@@ -49,20 +53,20 @@ int main(int argc, char** argv) {
         test::ScriptedPrompts prompts;
         QElapsedTimer t;
         t.start();
-        ui::MainWindow window(state, &prompts);
-        window.signIn().DataRoot = home.path();
-        window.signIn().KnownHostsFile = known.fileName();
-        if (!window.signIn().BeginLogin()) {
+        app::Client client(state, &prompts);
+        client.signIn().DataRoot = home.path();
+        client.signIn().KnownHostsFile = known.fileName();
+        if (!client.signIn().BeginLogin()) {
             std::fprintf(stderr, "sign-in failed\n");
             return 1;
         }
-        window.FormData(true);
-        window.show();
+        client.windowSettings().FormData(true);
+        client.window().show();
         QCoreApplication::processEvents();
         const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
         total += ms;
         std::printf("round %d: %.1f ms, %d servers listed\n", i + 1, ms,
-                    window.serverListModel()->rowCount());
+                    client.window().sidebar()->serverListModel()->rowCount());
     }
     std::printf("start-up to a populated main window: %.1f ms on average\n", total / rounds);
     test::StopAllServers();

@@ -2,10 +2,13 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "access/SignIn.h"
+#include "app/Client.h"
 #include "ui/ClientState.h"
 #include "ui/MainWindow.h"
 #include "ui/SplashWindow.h"
 #include "ui/Theme.h"
+#include "ui/WindowSettings.h"
 
 using namespace korvath;
 
@@ -19,27 +22,25 @@ int main(int argc, char** argv) {
     // The windows in their order: the main window (with the wait box and the
     // transfer progress window), then the splash.
     ui::TClientState state;
-    ui::MainWindow window(state);
+    app::Client client(state);
     ui::SplashWindow splash(QApplication::applicationVersion());
     QObject::connect(&splash, &ui::SplashWindow::closedByUser, [] { std::exit(0); });
     splash.show();
     QApplication::processEvents();
 
     const auto step = [&splash](const QString& Text) { splash.SetSplashStep(Text); };
-    window.SplashStep = step;
     state.Catalogue.SetSplashStep = step;
 
     step(QStringLiteral("Building Threads"));
-    window.BuildThreads();
+    client.BuildThreads();
     step(QStringLiteral("Checking for updates"));
     step(QStringLiteral("Logging in"));
-    if (!window.signIn().BeginLogin()) return 0;
+    if (!client.signIn().BeginLogin()) return 0;
     step(QStringLiteral("Loading user settings"));
-    window.FormData(true);
+    client.windowSettings().FormData(true);
 
     splash.Finish();
     state.Catalogue.SetSplashStep = nullptr;
-    window.SplashStep = nullptr;
-    window.show();
+    client.window().show();
     return QApplication::exec();
 }

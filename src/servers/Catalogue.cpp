@@ -6,7 +6,7 @@
 #include "host/FormatText.h"
 #include "servers/GameServerContract.h"
 #include "host/HostPaths.h"
-#include "servers/Pictures.h"
+#include "servers/ServerPictures.h"
 #include "host/RemoteFiles.h"
 
 namespace korvath {
@@ -214,12 +214,12 @@ QImage TCatalogue::LoadServerIcon(const QString& Folder) {
 
 const QImage& TCatalogue::DefaultPicture() {
     if (FDefaultPicture.isNull())
-        FDefaultPicture = BuiltInPicture(TPicture::DefaultServer, DefaultPictureSize);
+        FDefaultPicture = ServerPicture(TServerPicture::DefaultServer, DefaultPictureSize);
     return FDefaultPicture;
 }
 
 const QImage& TCatalogue::LockPicture() {
-    if (FLockPicture.isNull()) FLockPicture = BuiltInPicture(TPicture::Lock, LockPictureSize);
+    if (FLockPicture.isNull()) FLockPicture = ServerPicture(TServerPicture::Lock, LockPictureSize);
     return FLockPicture;
 }
 

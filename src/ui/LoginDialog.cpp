@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "servers/Pictures.h"
+#include "ui/Pictures.h"
 #include "host/SilentAbort.h"
 
 namespace korvath::ui {

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "servers/Pictures.h"
+#include "ui/Pictures.h"
 
 namespace korvath::ui {
 

@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "servers/Pictures.h"
+#include "ui/Pictures.h"
 
 namespace korvath::ui {
 

@@ -7,7 +7,7 @@
 
 #include "servers/Catalogue.h"
 #include "HostTree.h"
-#include "servers/Pictures.h"
+#include "servers/ServerPictures.h"
 #include "CliProcess.h"
 #include "TestHost.h"
 #include "TestText.h"
@@ -135,7 +135,7 @@ TEST(CatalogueHost, RestrictedSaveKeepsHiddenLines) {
     c.Catalogue.ViewAllowed = [](const QString& ID) { return ID == Q("open"); };
     c.Catalogue.LoadServerCatalogue();
     ASSERT_EQ(c.State.Servers.size(), 4);
-    const QImage lock = BuiltInPicture(TPicture::Lock, 128);
+    const QImage lock = ServerPicture(TServerPicture::Lock, 128);
     for (int i : {0, 2, 3}) {
         const TServer& s = c.State.Servers[i];
         EXPECT_FALSE(s.Avalabile);
@@ -166,7 +166,7 @@ TEST(CatalogueHost, IconRoundTrip) {
     WriteHostFile(CatalogueFile, "Icon,caticon,cat icon,x.jar\nNone,catnone,cat-none,x.jar\n");
 
     TClient c(*h);
-    const QImage fallback = BuiltInPicture(TPicture::DefaultServer, 64);
+    const QImage fallback = ServerPicture(TServerPicture::DefaultServer, 64);
     const struct {
         const char* Folder;
         QImage Expected;

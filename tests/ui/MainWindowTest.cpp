@@ -2,21 +2,29 @@
 #include <QFile>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 
-#include "ui/ClientState.h"
 #include "DemoHost.h"
 #include "HostTree.h"
+#include "ScriptedPrompts.h"
+#include "TestHost.h"
 #include "access/IniFile.h"
+#include "access/LoginFiles.h"
+#include "access/SignIn.h"
+#include "app/Client.h"
+#include "host/SilentAbort.h"
+#include "ui/BackgroundRefresher.h"
+#include "ui/ClientState.h"
 #include "ui/LoginDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/ServerListModel.h"
+#include "ui/ServerView.h"
+#include "ui/Sidebar.h"
 #include "ui/SplashWindow.h"
 #include "ui/Theme.h"
-#include "access/LoginFiles.h"
-#include "ui/MainWindow.h"
-#include "ScriptedPrompts.h"
-#include "host/SilentAbort.h"
-#include "ui/ServerListModel.h"
-#include "TestHost.h"
+#include "ui/WindowSettings.h"
+#include "ui/pages/InformationPage.h"
 
 using namespace korvath;
 
@@ -47,19 +55,24 @@ class MainWindowTest : public QObject {
     struct Window {
         ui::TClientState state;
         test::ScriptedPrompts prompts;
-        std::unique_ptr<ui::MainWindow> window;
+        std::unique_ptr<app::Client> client;
     };
 
     std::unique_ptr<Window> SignedIn() {
         auto w = std::make_unique<Window>();
-        w->window = std::make_unique<ui::MainWindow>(w->state, &w->prompts);
-        w->window->signIn().DataRoot = home.path();
-        w->window->signIn().KnownHostsFile = KnownHosts();
-        if (!w->window->signIn().BeginLogin()) return nullptr;
+        w->client = std::make_unique<app::Client>(w->state, &w->prompts);
+        w->client->signIn().DataRoot = home.path();
+        w->client->signIn().KnownHostsFile = KnownHosts();
+        if (!w->client->signIn().BeginLogin()) return nullptr;
         return w;
     }
 
     int Row(const Window& w, const QString& id) const { return w.state.Servers.SearchServerID(id); }
+
+    // The text of an information field by its caption ("Name:", "PVP:", ...).
+    static QString InformationText(app::Client& Client, const QString& Caption) {
+        return Client.window().serverView()->FindPage<ui::InformationPage>()->FieldText(Caption);
+    }
 
     // For a look at the windows: KORVATH_SCREENSHOT_DIR=/tmp/shots ui_MainWindowTest
     static void Shot(QWidget& w, const char* name) {
@@ -93,12 +106,13 @@ private Q_SLOTS:
         QVERIFY(w);
         QVERIFY(w->prompts.Unexpected.isEmpty());
         QCOMPARE(w->state.Runner.LoginMode, 1);
-        ui::MainWindow& window = *w->window;
+        app::Client& client = *w->client;
+        ui::MainWindow& window = client.window();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         // The sidebar lists the catalogue with the running marker.
-        ui::ServerListModel* model = window.serverListModel();
+        ui::ServerListModel* model = window.sidebar()->serverListModel();
         QCOMPARE(model->rowCount(), 3);
         const QStringList names{model->index(0).data().toString(), model->index(1).data().toString(),
                                 model->index(2).data().toString()};
@@ -111,32 +125,32 @@ private Q_SLOTS:
                  QStringLiteral("ID: lobby, Version: Korvath-standin-1.20.4"));
         // Lobby has its own icon; the others show the default picture.
         QCOMPARE(model->index(lobby).data(ui::ServerListModel::ImageRole).value<QImage>().size(), QSize(64, 64));
-        QVERIFY(!window.ServerViewShown());
+        QVERIFY(!window.serverView()->ServerShown());
 
         // A running server: its status, start date and the settings it wrote on first start.
-        window.SelectServer(survival);
-        QVERIFY(window.ServerViewShown());
-        QCOMPARE(window.HeaderDetailText(),
+        client.SelectServer(survival);
+        QVERIFY(window.serverView()->ServerShown());
+        QCOMPARE(window.serverView()->HeaderDetailText(),
                  QStringLiteral("ID: survival, Version: Korvath-standin-1.20.4, Folder: survival"));
-        QCOMPARE(window.InformationText(QStringLiteral("Server Status")), QStringLiteral("Running"));
-        QVERIFY(window.InformationText(QStringLiteral("Start Date:")) != QStringLiteral("Not started"));
-        QCOMPARE(window.InformationText(QStringLiteral("Path Complete")), QStringLiteral("~/Servers/survival/"));
-        QCOMPARE(window.InformationText(QStringLiteral("Level Seed:")), QStringLiteral("Not set"));
-        QCOMPARE(window.InformationText(QStringLiteral("Motd:")), QStringLiteral("\"A Minecraft Server\""));
-        QCOMPARE(window.InformationText(QStringLiteral("PVP:")), QStringLiteral("true"));
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Running"));
+        QVERIFY(InformationText(client, QStringLiteral("Start Date:")) != QStringLiteral("Not started"));
+        QCOMPARE(InformationText(client, QStringLiteral("Path Complete")), QStringLiteral("~/Servers/survival/"));
+        QCOMPARE(InformationText(client, QStringLiteral("Level Seed:")), QStringLiteral("Not set"));
+        QCOMPARE(InformationText(client, QStringLiteral("Motd:")), QStringLiteral("\"A Minecraft Server\""));
+        QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("true"));
         QVERIFY(!window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("stopButton"))->isEnabled());
         Shot(window, "main-running");
 
         // A server never started: no settings file.
-        window.SelectServer(lobby);
-        QCOMPARE(window.InformationText(QStringLiteral("Server Status")), QStringLiteral("Stopped"));
-        QCOMPARE(window.InformationText(QStringLiteral("Start Date:")), QStringLiteral("Not started"));
-        QCOMPARE(window.InformationText(QStringLiteral("PVP:")), QStringLiteral("Not Found"));
+        client.SelectServer(lobby);
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Stopped"));
+        QCOMPARE(InformationText(client, QStringLiteral("Start Date:")), QStringLiteral("Not started"));
+        QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("Not Found"));
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
         Shot(window, "main-stopped");
         if (!qEnvironmentVariableIsEmpty("KORVATH_SCREENSHOT_DIR")) {
-            ui::LoginDialog login(window.signIn(), w->prompts);
+            ui::LoginDialog login(client.signIn(), w->prompts);
             login.show();
             Shot(login, "login");
             ui::SplashWindow splash(QStringLiteral("0.1.0"));
@@ -146,8 +160,8 @@ private Q_SLOTS:
         }
 
         // A reload hides the server view until a server is picked again.
-        window.ReloadServers();
-        QVERIFY(!window.ServerViewShown());
+        client.ReloadServers();
+        QVERIFY(!window.serverView()->ServerShown());
         QCOMPARE(model->rowCount(), 3);
         QVERIFY(w->prompts.Unexpected.isEmpty());
     }
@@ -155,7 +169,8 @@ private Q_SLOTS:
     void hiddenServersAreRefused() {
         auto w = SignedIn();
         QVERIFY(w);
-        ui::MainWindow& window = *w->window;
+        app::Client& client = *w->client;
+        ui::MainWindow& window = client.window();
         // A user who may see the lobby only.
         TAccess& rules = w->state.Access.UserAccess;
         rules.Enabled = true;
@@ -164,11 +179,11 @@ private Q_SLOTS:
         lobbyRule.ViewServer = true;
         lobbyRule.PagesAccess = {TServPageAccess::Information};
         rules.AddServer(lobbyRule);
-        window.ReloadServers();
+        client.ReloadServers();
         window.show();
         const int lobby = Row(*w, QStringLiteral("lobby"));
         QVERIFY(lobby >= 0);
-        ui::ServerListModel* model = window.serverListModel();
+        ui::ServerListModel* model = window.sidebar()->serverListModel();
         QCOMPARE(model->rowCount(), 3);
         int hidden = -1;
         for (int r = 0; r < model->rowCount(); ++r)
@@ -177,10 +192,10 @@ private Q_SLOTS:
         QCOMPARE(model->index(hidden).data(ui::ServerListModel::DetailRole).toString(),
                  QStringLiteral("ID: unknown, Version: unknown"));
 
-        window.SelectServer(lobby);
+        client.SelectServer(lobby);
         QCOMPARE(w->state.Servers.SelectedServer, lobby);
         w->prompts.QueueOk();
-        const bool finished = RunGuarded([&] { window.SelectServer(hidden); });
+        const bool finished = RunGuarded([&] { client.SelectServer(hidden); });
         QVERIFY(!finished);  // abandoned after the message
         QCOMPARE(w->state.Servers.SelectedServer, lobby);
         QCOMPARE(window.findChild<QListView*>(QStringLiteral("serverList"))->currentIndex().row(), lobby);
@@ -192,17 +207,97 @@ private Q_SLOTS:
     void backgroundRefreshSeesAServerStop() {
         auto w = SignedIn();
         QVERIFY(w);
-        ui::MainWindow& window = *w->window;
+        app::Client& client = *w->client;
+        ui::MainWindow& window = client.window();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const int survival = Row(*w, QStringLiteral("survival"));
         QVERIFY(w->state.Servers.Servers[survival].Running());
-        window.SelectServer(survival);
+        client.SelectServer(survival);
         test::HostShell(QStringLiteral("tmux kill-session -t '=survival'"));
-        window.BackgroundUpdate();
+        client.BackgroundUpdate();
         QVERIFY(!w->state.Servers.Servers[survival].Running());
-        QCOMPARE(window.InformationText(QStringLiteral("Server Status")), QStringLiteral("Stopped"));
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Stopped"));
         test::HostShell(QStringLiteral("~/Servers/Services/survival.sh"));
+    }
+
+    void pagesFollowTheUsersPageRights() {
+        struct Case {
+            const char* Name;
+            TServPageAccessSet Pages;
+            bool InformationShown;
+        };
+        const Case cases[] = {
+            {"with the Information page", {TServPageAccess::Information}, true},
+            {"with other pages only", {TServPageAccess::Console, TServPageAccess::Players}, false},
+            {"with no page", {}, false},
+        };
+        for (const Case& c : cases) {
+            auto w = SignedIn();
+            QVERIFY(w);
+            app::Client& client = *w->client;
+            ui::MainWindow& window = client.window();
+            TAccess& rules = w->state.Access.UserAccess;
+            rules.Enabled = true;
+            TServerAccess lobbyRule;
+            lobbyRule.ServerID = QStringLiteral("lobby");
+            lobbyRule.ViewServer = true;
+            lobbyRule.PagesAccess = c.Pages;
+            rules.AddServer(lobbyRule);
+            client.ReloadServers();
+            window.show();
+
+            client.SelectServer(Row(*w, QStringLiteral("lobby")));
+            QVERIFY2(window.serverView()->ServerShown(), c.Name);
+            auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("serverPages"));
+            auto* information = window.serverView()->FindPage<ui::InformationPage>();
+            QVERIFY(tabs != nullptr && information != nullptr);
+            const int tab = tabs->indexOf(information);
+            QVERIFY2(tab >= 0, c.Name);
+            QCOMPARE(tabs->tabText(tab), QStringLiteral("Server Information"));
+            QVERIFY2(tabs->isTabVisible(tab) == c.InformationShown, c.Name);
+            QVERIFY2(w->prompts.Unexpected.isEmpty(), c.Name);
+        }
+    }
+
+    // The background pass runs only while the main window is the active window
+    // and no command is busy, and runs again once both hold.
+    void backgroundPassWaitsForAnIdleActiveWindow() {
+        auto w = SignedIn();
+        QVERIFY(w);
+        app::Client& client = *w->client;
+        ui::MainWindow& window = client.window();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ui::BackgroundRefresher& background = client.backgroundRefresher();
+        const int wake = ui::BackgroundRefresher::Steps * ui::BackgroundRefresher::StepMs;
+        client.BuildThreads();
+        QTRY_VERIFY_WITH_TIMEOUT(background.PassCount() > 0, 3 * wake);
+
+        // A command is busy: two wake-ups go by without a pass.
+        w->state.Runner.CommandBusy = true;
+        int passes = background.PassCount();
+        QTest::qWait(2 * wake + wake / 2);
+        QCOMPARE(background.PassCount(), passes);
+        w->state.Runner.CommandBusy = false;
+        QTRY_VERIFY_WITH_TIMEOUT(background.PassCount() > passes, 3 * wake);
+
+        // Another window is active.
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Other"));
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!window.isActiveWindow());
+        passes = background.PassCount();
+        QTest::qWait(2 * wake + wake / 2);
+        QCOMPARE(background.PassCount(), passes);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(background.PassCount() > passes, 3 * wake);
+        QVERIFY(w->prompts.Unexpected.isEmpty());
     }
 
     void settingsFileRoundTrip() {
@@ -213,15 +308,16 @@ private Q_SLOTS:
         const QString file = state.Access.SettingsFolder + QStringLiteral("config.ini");
         {
             ui::MainWindow window(state, &prompts);
-            window.FormData(true);  // first run: centred, designed size, defaults
+            ui::WindowSettings settings(window, state.Access.SettingsFolder);
+            settings.FormData(true);  // first run: centred, designed size, defaults
             QCOMPARE(window.size(), QSize(ui::MainWindow::DesignedWidth, ui::MainWindow::DesignedHeight));
-            QVERIFY(window.FriendlyConfig());
-            QVERIFY(!window.KeepLogs());
+            QVERIFY(settings.FriendlyConfig());
+            QVERIFY(!settings.KeepLogs());
             window.show();
             window.move(40, 30);
             window.resize(900, 640);
             window.SetSidebarWidth(250);
-            window.FormData(false);
+            settings.FormData(false);
         }
         TIniFile ini(file);
         for (const char* key : {"State", "Left", "Top", "Width", "Height"})
@@ -236,19 +332,21 @@ private Q_SLOTS:
         // Saved maximised: reopens maximised, with the normal bounds kept.
         {
             ui::MainWindow window(state, &prompts);
-            window.FormData(true);
+            ui::WindowSettings settings(window, state.Access.SettingsFolder);
+            settings.FormData(true);
             QCOMPARE(window.size(), QSize(900, 640));
             window.show();
             window.setWindowState(Qt::WindowMaximized);
             QTRY_VERIFY(window.isMaximized());
-            window.FormData(false);
+            settings.FormData(false);
         }
         TIniFile saved(file);
         QCOMPARE(saved.ReadInteger(QStringLiteral("Positions"), QStringLiteral("State"), -1), 2);
         QCOMPARE(saved.ReadInteger(QStringLiteral("Positions"), QStringLiteral("Width"), -1), 900);
         {
             ui::MainWindow window(state, &prompts);
-            window.FormData(true);
+            ui::WindowSettings settings(window, state.Access.SettingsFolder);
+            settings.FormData(true);
             QVERIFY(window.windowState() & Qt::WindowMaximized);
         }
         QVERIFY(prompts.Unexpected.isEmpty());

@@ -5,10 +5,11 @@
 #include <QTimer>
 #include <atomic>
 
-#include "ui/ClientState.h"
+#include "app/Client.h"
 #include "host/CommandRunner.h"
-#include "ui/MainWindow.h"
 #include "ssh/SshExec.h"
+#include "ui/ClientState.h"
+#include "ui/MainWindow.h"
 #include "ui/WaitBox.h"
 
 using namespace korvath;
@@ -37,7 +38,8 @@ class WaitBoxTest : public QObject {
     ui::TClientState state;
     TCommandRunner& runner = state.Runner;
     std::shared_ptr<SlowExec> exec = std::make_shared<SlowExec>();
-    std::unique_ptr<ui::MainWindow> window;
+    std::unique_ptr<app::Client> client;
+    ui::MainWindow* window = nullptr;
 
     // Runs a command and samples, while it runs, whether the box shows.
     bool RunAndSample(int ms, bool silent, int sampleAt, bool& shownWhileRunning, bool& mainEnabled) {
@@ -57,11 +59,15 @@ class WaitBoxTest : public QObject {
 private Q_SLOTS:
     void init() {
         runner.SshExec = exec;
-        window = std::make_unique<ui::MainWindow>(state);
+        client = std::make_unique<app::Client>(state);
+        window = &client->window();
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
     }
-    void cleanup() { window.reset(); }
+    void cleanup() {
+        window = nullptr;
+        client.reset();
+    }
 
     void longCommandShowsTheBoxAndKeepsItASecond() {
         bool shown = false, enabled = true;

@@ -3,14 +3,14 @@
 #include <QIcon>
 #include <QImage>
 
-namespace korvath {
+namespace korvath::ui {
 
-// The program's own pictures (SVG, in the resource ":/icons/").
-enum class TPicture { Product, DefaultServer, Lock, Running, New, Reload, Users, About, LogOff, Eye };
+// The windows' own pictures (SVG, in the resource ":/icons/").
+enum class TPicture { Product, Running, New, Reload, Users, About, LogOff, Eye };
 
 // The picture rendered at Size x Size pixels.
 QImage BuiltInPicture(TPicture Which, int Size);
 // The picture as an icon that renders sharply at any size.
 QIcon BuiltInIcon(TPicture Which);
 
-}  // namespace korvath
+}  // namespace korvath::ui

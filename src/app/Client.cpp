@@ -1,0 +1,187 @@
+#include "app/Client.h"
+
+#include <QTimer>
+
+#include "access/AccessChecks.h"
+#include "access/SignIn.h"
+#include "host/SilentAbort.h"
+#include "ssh/Exception.h"
+#include "ui/BackgroundRefresher.h"
+#include "ui/ClientState.h"
+#include "ui/GuiRunnerHooks.h"
+#include "ui/GuiSignInHooks.h"
+#include "ui/MainWindow.h"
+#include "ui/ServerListModel.h"
+#include "ui/ServerView.h"
+#include "ui/Sidebar.h"
+#include "ui/TransferProgressDialog.h"
+#include "ui/WindowSettings.h"
+
+namespace korvath::app {
+
+Client::Client(ui::TClientState& State, IPrompts* Prompts)
+    : FState(State),
+      FWindow(std::make_unique<ui::MainWindow>(State, Prompts)),
+      FErrorChecker(new QTimer(FWindow.get())),
+      FRunnerHooks(std::make_unique<ui::GuiRunnerHooks>(State.Runner, FWindow.get(),
+                                                        FWindow->waitBox(), FErrorChecker)),
+      FSignInHooks(std::make_unique<ui::GuiSignInHooks>(*FWindow)),
+      FSignIn(std::make_unique<TSignIn>(State.Runner, State.Transfer, State.Access,
+                                        FWindow->prompts(), *FSignInHooks)),
+      FSettings(std::make_unique<ui::WindowSettings>(*FWindow, State.Access.SettingsFolder)) {
+    FSignInHooks->SetSignIn(*FSignIn);
+    FSignInHooks->OnReloadServers = [this] { ReloadServers(); };
+    FSignInHooks->OnPauseBackgroundWork = [this] { PauseBackgroundWork(); };
+    FSignInHooks->OnResumeBackgroundWork = [this] { ResumeBackgroundWork(); };
+    FSignInHooks->OnEndProgram = [this] { FClosing = true; };
+
+    FErrorChecker->setObjectName(QStringLiteral("errorCheckerTimer"));
+    FErrorChecker->setInterval(TCommandRunner::ErrorCheckerInterval);
+    QObject::connect(FErrorChecker, &QTimer::timeout, FWindow.get(), [this] {
+        RunGuarded([this] { FState.Runner.ErrorCheckerTimer(prompts()); });
+    });
+
+    FRunnerHooks->OnPauseBackgroundWork = [this] { PauseBackgroundWork(); };
+    FRunnerHooks->OnResumeBackgroundWork = [this] { ResumeBackgroundWork(); };
+    FRunnerHooks->OnBeginLogin = [this] {
+        if (!FSignIn->BeginLogin()) FSignInHooks->EndProgram();
+    };
+    FRunnerHooks->OnOpenLoginUI = [this] { FSignIn->OpenLoginUI(); };
+    FRunnerHooks->TransferWindowShowing = [this] { return FWindow->transferWindow()->IsShowing(); };
+    FState.Runner.SetHooks(FRunnerHooks.get());
+    FState.Transfer.Progress = FWindow->transferWindow();
+
+    FBackground = std::make_unique<ui::BackgroundRefresher>([this] { return BackgroundMayRun(); },
+                                                            [this] { BackgroundUpdate(); });
+
+    ui::MainWindow* window = FWindow.get();
+    ui::Sidebar* sidebar = window->sidebar();
+    QObject::connect(sidebar, &ui::Sidebar::reloadClicked, window,
+                     [this] { RunGuarded([this] { ReloadServers(); }); });
+    QObject::connect(sidebar, &ui::Sidebar::serverClicked, window,
+                     [this](int Row) { RunGuarded([this, Row] { SelectServer(Row); }); });
+    QObject::connect(sidebar, &ui::Sidebar::logOffClicked, window,
+                     [this] { RunGuarded([this] { FSignIn->OpenLoginUI(); }); });
+    window->OnCloseQuery = [this] {
+        if (!FClosing || FBackground->Running()) FormCloseQuery();
+    };
+}
+
+Client::~Client() {
+    FBackground->Stop(6000);
+    FWindow->OnCloseQuery = nullptr;
+    FState.Runner.SetHooks(nullptr);
+    FState.Transfer.Progress = nullptr;
+}
+
+IPrompts& Client::prompts() {
+    return FWindow->prompts();
+}
+
+// ---- background work ----
+
+bool Client::BackgroundMayRun() const {
+    const ui::MainWindow& w = *FWindow;
+    return !FClosing && w.isVisible() && !w.isMinimized() && w.isActiveWindow() &&
+           !FState.Runner.CommandBusy;
+}
+
+void Client::BuildThreads() {
+    FBackground->Start();
+}
+
+void Client::PauseBackgroundWork() {
+    FBackground->Pause();
+    FWindow->serverView()->PauseTimers();
+}
+
+void Client::ResumeBackgroundWork() {
+    FBackground->Resume();
+    FWindow->serverView()->ResumeTimers();
+}
+
+void Client::BackgroundUpdate() {
+    const qsizetype before = FState.Servers.Sessions.size();
+    const bool ok = RunGuarded([this] {
+        try {
+            FState.Catalogue.LoadSessions();
+        } catch (const Exception& e) {
+            FBackground->Pause();
+            prompts().ShowMessage(QStringLiteral("Background Error"),
+                                  QStringLiteral("There was a background updater error. We stopped "
+                                                 "the service. Error Detailes: ") +
+                                      e.Message(),
+                                  TMsgKind::Error);
+        }
+    });
+    if (!ok) {
+        // The runner signed the user off; the error checker takes over.
+        FBackground->Pause();
+        return;
+    }
+    if (FState.Servers.Sessions.size() == before) return;
+    FState.Servers.UpdateSessionIndexes();
+    RunGuarded([this] { FWindow->serverView()->ShowServerInformation(); });
+    FWindow->sidebar()->serverListModel()->RefreshAll();
+}
+
+// ---- catalogue and selection ----
+
+void Client::ReloadServers() {
+    ui::Sidebar& sidebar = *FWindow->sidebar();
+    PauseBackgroundWork();
+    FState.Servers.Servers.clear();
+    sidebar.serverListModel()->Reset();
+    sidebar.SetBusy(true);
+    FWindow->serverView()->ShowNoServer();
+    try {
+        FState.Catalogue.LoadSessions();
+        FState.Catalogue.LoadServerCatalogue();
+    } catch (const Exception& e) {
+        prompts().ShowMessage(QStringLiteral("Server list"), e.Message(), TMsgKind::Error);
+    } catch (const ESilentAbort&) {
+        sidebar.serverListModel()->Reset();
+        sidebar.SetBusy(false);
+        throw;
+    }
+    sidebar.serverListModel()->Reset();
+    sidebar.SetBusy(false);
+    ResumeBackgroundWork();
+}
+
+void Client::SelectServer(int Row) {
+    if (Row < 0 || Row >= FState.Servers.Servers.size()) return;
+    ui::Sidebar& sidebar = *FWindow->sidebar();
+    if (!FState.Servers.Servers[Row].Avalabile) {
+        sidebar.SetCurrentRow(FState.Servers.SelectedServer);
+        AccessError(prompts(),
+                    QStringLiteral("You have not been given permission to view this server."));
+    }
+    FState.Servers.SelectedServer = Row;
+    sidebar.SetCurrentRow(Row);
+    FWindow->serverView()->ShowSelectedServer();
+}
+
+// ---- closing ----
+
+void Client::FormCloseQuery() {
+    PauseBackgroundWork();
+    FClosing = true;
+    FBackground->Resume();
+    FBackground->Stop(6000);
+    RunGuarded([this] {
+        try {
+            FSettings->FormData(false);
+            FSignIn->LogOff();
+        } catch (const std::exception&) {
+        }
+    });
+    if (FState.Runner.SshSession) {
+        try {
+            FState.Runner.SshSession->Disconnect();
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace korvath::app

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+
+#include "host/Prompts.h"
+
+class QTimer;
+
+namespace korvath {
+class TSignIn;
+}
+
+namespace korvath::ui {
+struct TClientState;
+class BackgroundRefresher;
+class GuiRunnerHooks;
+class GuiSignInHooks;
+class MainWindow;
+class WindowSettings;
+}  // namespace korvath::ui
+
+namespace korvath::app {
+
+// The desktop client's parts wired together: the main window and its windows,
+// the runner's GUI hooks and error checker, the sign-in with its windows, the
+// settings file, and the background refresh. It also carries out what the
+// sidebar asks for: reload the catalogue, select a server, log off.
+class Client final {
+public:
+    // Prompts: where message boxes go; null means Qt dialogs over the main window.
+    explicit Client(ui::TClientState& State, IPrompts* Prompts = nullptr);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    ui::MainWindow& window() { return *FWindow; }
+    TSignIn& signIn() { return *FSignIn; }
+    IPrompts& prompts();
+    ui::GuiRunnerHooks& runnerHooks() { return *FRunnerHooks; }
+    QTimer& errorChecker() { return *FErrorChecker; }
+    ui::BackgroundRefresher& backgroundRefresher() { return *FBackground; }
+    ui::WindowSettings& windowSettings() { return *FSettings; }
+
+    void BuildThreads();
+    void PauseBackgroundWork();
+    void ResumeBackgroundWork();
+    // One background pass: the session list again, and the view when it changed.
+    void BackgroundUpdate();
+    void ReloadServers();
+    void SelectServer(int Row);
+
+private:
+    bool BackgroundMayRun() const;
+    void FormCloseQuery();
+
+    ui::TClientState& FState;
+    std::unique_ptr<ui::MainWindow> FWindow;
+    QTimer* FErrorChecker;  // a child of the main window
+    std::unique_ptr<ui::GuiRunnerHooks> FRunnerHooks;
+    std::unique_ptr<ui::GuiSignInHooks> FSignInHooks;
+    std::unique_ptr<TSignIn> FSignIn;
+    std::unique_ptr<ui::WindowSettings> FSettings;
+    std::unique_ptr<ui::BackgroundRefresher> FBackground;
+    bool FClosing = false;
+};
+
+}  // namespace korvath::app

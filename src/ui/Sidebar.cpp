@@ -1,0 +1,137 @@
+#include "ui/Sidebar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ui/Pictures.h"
+#include "ui/ServerListModel.h"
+#include "ui/Texts.h"
+
+namespace korvath::ui {
+
+namespace {
+
+QToolButton* IconButton(TPicture Picture, const QString& Name, QWidget* Parent) {
+    auto* b = new QToolButton(Parent);
+    b->setIcon(BuiltInIcon(Picture));
+    b->setIconSize(QSize(20, 20));
+    b->setAutoRaise(true);
+    b->setToolTip(Name);
+    b->setAccessibleName(Name);
+    return b;
+}
+
+}  // namespace
+
+Sidebar::Sidebar(const TServerState& Servers, QWidget* Parent) : QWidget(Parent) {
+    setObjectName(QStringLiteral("sidebar"));
+    setMinimumWidth(MinimumWidth);
+    setMaximumWidth(MaximumWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 12, 6, 10);
+    layout->setSpacing(8);
+
+    FWelcome = new QLabel(QStringLiteral("Welcome, unknown"), this);
+    FWelcome->setObjectName(QStringLiteral("welcomeLabel"));
+    QFont wf = FWelcome->font();
+    wf.setPointSizeF(wf.pointSizeF() * 1.15);
+    wf.setBold(true);
+    FWelcome->setFont(wf);
+    FWelcome->setWordWrap(true);
+    layout->addWidget(FWelcome);
+
+    FTopStrip = new QWidget(this);
+    auto* top = new QHBoxLayout(FTopStrip);
+    top->setContentsMargins(0, 4, 0, 0);
+    auto* control = new QLabel(QStringLiteral("Control"), FTopStrip);
+    control->setStyleSheet(QStringLiteral("color: #9aa3ad; font-weight: bold;"));
+    auto* reload = new QToolButton(FTopStrip);
+    reload->setObjectName(QStringLiteral("reloadButton"));
+    reload->setText(QStringLiteral("Reload"));
+    reload->setIcon(BuiltInIcon(TPicture::Reload));
+    reload->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    reload->setAutoRaise(true);
+    reload->setAccessibleName(QStringLiteral("Reload"));
+    connect(reload, &QToolButton::clicked, this, &Sidebar::reloadClicked);
+    top->addWidget(control);
+    top->addStretch();
+    top->addWidget(reload);
+    layout->addWidget(FTopStrip);
+
+    FBusy = new QProgressBar(this);
+    FBusy->setRange(0, 0);
+    FBusy->setTextVisible(false);
+    FBusy->setFixedHeight(4);
+    FBusy->hide();
+    layout->addWidget(FBusy);
+
+    FListModel = new ServerListModel(Servers, this);
+    FServerList = new QListView(this);
+    FServerList->setObjectName(QStringLiteral("serverList"));
+    FServerList->setAccessibleName(QStringLiteral("Servers"));
+    FServerList->setModel(FListModel);
+    FServerList->setItemDelegate(new ServerItemDelegate(FServerList));
+    FServerList->setMouseTracking(true);
+    FServerList->setFrameShape(QFrame::NoFrame);
+    FServerList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    FServerList->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(FServerList, &QListView::clicked, this,
+            [this](const QModelIndex& Index) { Q_EMIT serverClicked(Index.row()); });
+    layout->addWidget(FServerList, 1);
+
+    FBottomStrip = new QWidget(this);
+    auto* bottom = new QHBoxLayout(FBottomStrip);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    auto* newButton =
+        new QPushButton(BuiltInIcon(TPicture::New), QStringLiteral("New"), FBottomStrip);
+    newButton->setObjectName(QStringLiteral("newButton"));
+    newButton->setEnabled(false);
+    newButton->setToolTip(NotAvailableYet());
+    auto* users = IconButton(TPicture::Users, QStringLiteral("Users"), FBottomStrip);
+    users->setObjectName(QStringLiteral("usersButton"));
+    users->setEnabled(false);
+    users->setToolTip(QStringLiteral("Users: ") + NotAvailableYet());
+    auto* about = IconButton(TPicture::About, QStringLiteral("About Korvath"), FBottomStrip);
+    about->setObjectName(QStringLiteral("aboutButton"));
+    connect(about, &QToolButton::clicked, this, &Sidebar::aboutClicked);
+    auto* logOff = IconButton(TPicture::LogOff, QStringLiteral("Log off"), FBottomStrip);
+    logOff->setObjectName(QStringLiteral("logOffButton"));
+    connect(logOff, &QToolButton::clicked, this, &Sidebar::logOffClicked);
+    bottom->addWidget(newButton);
+    bottom->addStretch();
+    bottom->addWidget(users);
+    bottom->addWidget(about);
+    bottom->addWidget(logOff);
+    layout->addWidget(FBottomStrip);
+}
+
+void Sidebar::SetWelcomeText(const QString& Text) {
+    FWelcome->setText(Text);
+}
+
+void Sidebar::SetBusy(bool Busy) {
+    FBusy->setVisible(Busy);
+}
+
+void Sidebar::SetCurrentRow(int Row) {
+    FServerList->setCurrentIndex(Row >= 0 ? FListModel->index(Row) : QModelIndex());
+    if (Row < 0) FServerList->clearSelection();
+}
+
+void Sidebar::UpdateStrips() {
+    const int w = width();
+    FTopStrip->setVisible(w >= 176);
+    FBottomStrip->setVisible(w > 275);
+}
+
+void Sidebar::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    UpdateStrips();
+}
+
+}  // namespace korvath::ui

@@ -1,0 +1,148 @@
+#include "ui/pages/InformationPage.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "access/AccessTable.h"
+#include "config/ServerProperties.h"
+#include "servers/ServerInformation.h"
+#include "ui/ClientState.h"
+#include "ui/Texts.h"
+
+namespace korvath::ui {
+
+namespace {
+
+QLabel* CaptionLabel(const QString& Text, QWidget* Parent) {
+    auto* l = new QLabel(Text, Parent);
+    l->setStyleSheet(QStringLiteral("color: #9aa3ad;"));
+    return l;
+}
+
+QLabel* ValueLabel(const QString& AccessibleName, QWidget* Parent) {
+    auto* value = new QLabel(Parent);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    value->setAccessibleName(AccessibleName);
+    return value;
+}
+
+}  // namespace
+
+InformationPage::InformationPage(const PageContext& Context, QWidget* Parent)
+    : QScrollArea(Parent), FContext(Context) {
+    setObjectName(QStringLiteral("informationPage"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(this);
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(4, 12, 4, 12);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(16);
+
+    auto* server = new QGroupBox(QStringLiteral("Server"), content);
+    auto* serverForm = new QFormLayout(server);
+    serverForm->setHorizontalSpacing(18);
+    for (const QString& caption : TServerInformation::ServerFieldCaptions())
+        serverForm->addRow(CaptionLabel(caption, server), AddValue(caption, server));
+
+    auto* status = new QGroupBox(QStringLiteral("Status"), content);
+    auto* statusLayout = new QVBoxLayout(status);
+    auto* statusForm = new QFormLayout;
+    statusForm->setHorizontalSpacing(18);
+    for (const QString& caption : TServerInformation::StatusFieldCaptions())
+        statusForm->addRow(CaptionLabel(caption, status), AddValue(caption, status));
+    statusLayout->addLayout(statusForm);
+    auto* buttons = new QHBoxLayout;
+    FStartButton = new QPushButton(QStringLiteral("Start"), status);
+    FStartButton->setObjectName(QStringLiteral("startButton"));
+    FStopButton = new QPushButton(QStringLiteral("Stop"), status);
+    FStopButton->setObjectName(QStringLiteral("stopButton"));
+    FTerminateButton = new QPushButton(QStringLiteral("Terminate"), status);
+    FTerminateButton->setObjectName(QStringLiteral("terminateButton"));
+    for (QPushButton* b : {FStartButton, FStopButton, FTerminateButton}) {
+        b->setToolTip(NotAvailableYet());
+        b->setMinimumWidth(90);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    statusLayout->addLayout(buttons);
+    statusLayout->addStretch();
+
+    auto* settings = new QGroupBox(QStringLiteral("Settings"), content);
+    auto* settingsGrid = new QGridLayout(settings);
+    settingsGrid->setHorizontalSpacing(18);
+    settingsGrid->setVerticalSpacing(8);
+    const QStringList settingCaptions = TServerInformation::SettingCaptions();
+    const int half = static_cast<int>(settingCaptions.size() + 1) / 2;
+    for (int i = 0; i < settingCaptions.size(); ++i) {
+        const QString& caption = settingCaptions[i];
+        auto* value = ValueLabel(caption.trimmed(), settings);
+        const int col = (i / half) * 2;
+        settingsGrid->addWidget(CaptionLabel(caption, settings), i % half, col);
+        settingsGrid->addWidget(value, i % half, col + 1);
+        FFields.insert(caption, value);
+    }
+    settingsGrid->setColumnStretch(1, 1);
+    settingsGrid->setColumnStretch(3, 1);
+
+    grid->addWidget(server, 0, 0);
+    grid->addWidget(status, 0, 1);
+    grid->addWidget(settings, 1, 0, 1, 2);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    setWidget(content);
+}
+
+QLabel* InformationPage::AddValue(const QString& FieldCaption, QWidget* Parent) {
+    QLabel* value = ValueLabel(FieldCaption, Parent);
+    FFields.insert(FieldCaption, value);
+    return value;
+}
+
+QString InformationPage::Caption() const {
+    return QString::fromUtf8(Info(TServPageAccess::Information).Caption);
+}
+
+QString InformationPage::FieldText(const QString& FieldCaption) const {
+    QLabel* l = FFields.value(FieldCaption);
+    return l != nullptr ? l->text() : QString();
+}
+
+void InformationPage::ShowServer() {
+    const TServerInformation info = TServerInformation::Describe(FContext.State.Servers);
+    for (const QList<TInformationField>* group : {&info.ServerFields, &info.StatusFields})
+        for (const TInformationField& field : *group) FFields[field.Caption]->setText(field.Value);
+    FFields[QStringLiteral("Server Status")]->setStyleSheet(
+        info.Running ? QStringLiteral("color: #8ee6a5; font-weight: bold;")
+                     : QStringLiteral("color: #e0b341; font-weight: bold;"));
+    FStartButton->setEnabled(!info.Running);
+    FStopButton->setEnabled(info.Running);
+    FTerminateButton->setEnabled(info.Running);
+
+    TServerProperties properties(FContext.State.Transfer, FContext.State.Servers);
+    properties.LoadServerProperties();
+    const auto property = [&properties](const QString& Key) {
+        return properties.GetServerProperty(Key);
+    };
+    for (const TInformationField& field : TServerInformation::Settings(property))
+        FFields[field.Caption]->setText(field.Value);
+}
+
+// One wheel step moves the page by a quarter of the wheel's delta.
+void InformationPage::wheelEvent(QWheelEvent* Event) {
+    const bool horizontal = Event->modifiers() & Qt::ShiftModifier;
+    QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
+    const int delta =
+        Event->angleDelta().y() != 0 ? Event->angleDelta().y() : Event->angleDelta().x();
+    bar->setValue(bar->value() - delta / 4);
+    Event->accept();
+}
+
+}  // namespace korvath::ui

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "access/AccessRules.h"
+
+class QWidget;
+
+namespace korvath {
+class IPrompts;
+}
+
+namespace korvath::ui {
+
+struct TClientState;
+
+// What every page of the server view works with.
+struct PageContext {
+    TClientState& State;
+    IPrompts& Prompts;
+};
+
+// One page (tab) of the server view. The page's widget belongs to the tab
+// widget; the view only calls these.
+class ServerPage {
+public:
+    virtual ~ServerPage() = default;
+
+    // The page-access right a user needs to see this page.
+    virtual TServPageAccess PageAccess() const = 0;
+    virtual QString Caption() const = 0;
+    virtual QWidget* Widget() = 0;
+
+    // Fills the page from the selected server (there is one).
+    virtual void ShowServer() = 0;
+    // The page became the current tab.
+    virtual void BecameCurrent() {}
+    // The background work stops and starts again (sign-in, reload, close).
+    virtual void PauseTimers() {}
+    virtual void ResumeTimers() {}
+};
+
+// The server view's pages in tab order, their widgets parented to Parent.
+QList<ServerPage*> CreateServerPages(const PageContext& Context, QWidget* Parent);
+
+}  // namespace korvath::ui
