@@ -18,7 +18,7 @@
 #include "ui/MainWindow.h"
 #include "ui/ServerListModel.h"
 #include "ui/Sidebar.h"
-#include "ui/WindowSettings.h"
+#include "app/WindowSettings.h"
 
 using namespace korvath;
 

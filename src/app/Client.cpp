@@ -4,9 +4,10 @@
 
 #include "access/AccessChecks.h"
 #include "access/SignIn.h"
+#include "app/BackgroundRefresher.h"
+#include "app/WindowSettings.h"
 #include "host/SilentAbort.h"
 #include "ssh/Exception.h"
-#include "ui/BackgroundRefresher.h"
 #include "ui/ClientState.h"
 #include "ui/GuiRunnerHooks.h"
 #include "ui/GuiSignInHooks.h"
@@ -15,7 +16,6 @@
 #include "ui/ServerView.h"
 #include "ui/Sidebar.h"
 #include "ui/TransferProgressDialog.h"
-#include "ui/WindowSettings.h"
 
 namespace korvath::app {
 
@@ -28,7 +28,7 @@ Client::Client(ui::TClientState& State, IPrompts* Prompts)
       FSignInHooks(std::make_unique<ui::GuiSignInHooks>(*FWindow)),
       FSignIn(std::make_unique<TSignIn>(State.Runner, State.Transfer, State.Access,
                                         FWindow->prompts(), *FSignInHooks)),
-      FSettings(std::make_unique<ui::WindowSettings>(*FWindow, State.Access.SettingsFolder)) {
+      FSettings(std::make_unique<WindowSettings>(*FWindow, State.Access.SettingsFolder)) {
     FSignInHooks->SetSignIn(*FSignIn);
     FSignInHooks->OnReloadServers = [this] { ReloadServers(); };
     FSignInHooks->OnPauseBackgroundWork = [this] { PauseBackgroundWork(); };
@@ -51,8 +51,8 @@ Client::Client(ui::TClientState& State, IPrompts* Prompts)
     FState.Runner.SetHooks(FRunnerHooks.get());
     FState.Transfer.Progress = FWindow->transferWindow();
 
-    FBackground = std::make_unique<ui::BackgroundRefresher>([this] { return BackgroundMayRun(); },
-                                                            [this] { BackgroundUpdate(); });
+    FBackground = std::make_unique<BackgroundRefresher>([this] { return BackgroundMayRun(); },
+                                                        [this] { BackgroundUpdate(); });
 
     ui::MainWindow* window = FWindow.get();
     ui::Sidebar* sidebar = window->sidebar();

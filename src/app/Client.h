@@ -12,14 +12,15 @@ class TSignIn;
 
 namespace korvath::ui {
 struct TClientState;
-class BackgroundRefresher;
 class GuiRunnerHooks;
 class GuiSignInHooks;
 class MainWindow;
-class WindowSettings;
 }  // namespace korvath::ui
 
 namespace korvath::app {
+
+class BackgroundRefresher;
+class WindowSettings;
 
 // The desktop client's parts wired together: the main window and its windows,
 // the runner's GUI hooks and error checker, the sign-in with its windows, the
@@ -38,8 +39,8 @@ public:
     IPrompts& prompts();
     ui::GuiRunnerHooks& runnerHooks() { return *FRunnerHooks; }
     QTimer& errorChecker() { return *FErrorChecker; }
-    ui::BackgroundRefresher& backgroundRefresher() { return *FBackground; }
-    ui::WindowSettings& windowSettings() { return *FSettings; }
+    BackgroundRefresher& backgroundRefresher() { return *FBackground; }
+    WindowSettings& windowSettings() { return *FSettings; }
 
     void BuildThreads();
     void PauseBackgroundWork();
@@ -59,8 +60,8 @@ private:
     std::unique_ptr<ui::GuiRunnerHooks> FRunnerHooks;
     std::unique_ptr<ui::GuiSignInHooks> FSignInHooks;
     std::unique_ptr<TSignIn> FSignIn;
-    std::unique_ptr<ui::WindowSettings> FSettings;
-    std::unique_ptr<ui::BackgroundRefresher> FBackground;
+    std::unique_ptr<WindowSettings> FSettings;
+    std::unique_ptr<BackgroundRefresher> FBackground;
     bool FClosing = false;
 };
 

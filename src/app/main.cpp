@@ -4,11 +4,11 @@
 
 #include "access/SignIn.h"
 #include "app/Client.h"
+#include "app/WindowSettings.h"
 #include "ui/ClientState.h"
 #include "ui/MainWindow.h"
 #include "ui/SplashWindow.h"
 #include "ui/Theme.h"
-#include "ui/WindowSettings.h"
 
 using namespace korvath;
 

@@ -14,7 +14,7 @@
 #include "access/SignIn.h"
 #include "app/Client.h"
 #include "host/SilentAbort.h"
-#include "ui/BackgroundRefresher.h"
+#include "app/BackgroundRefresher.h"
 #include "ui/ClientState.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
@@ -23,7 +23,7 @@
 #include "ui/Sidebar.h"
 #include "ui/SplashWindow.h"
 #include "ui/Theme.h"
-#include "ui/WindowSettings.h"
+#include "app/WindowSettings.h"
 #include "ui/pages/InformationPage.h"
 
 using namespace korvath;
@@ -270,8 +270,8 @@ private Q_SLOTS:
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        ui::BackgroundRefresher& background = client.backgroundRefresher();
-        const int wake = ui::BackgroundRefresher::Steps * ui::BackgroundRefresher::StepMs;
+        app::BackgroundRefresher& background = client.backgroundRefresher();
+        const int wake = app::BackgroundRefresher::Steps * app::BackgroundRefresher::StepMs;
         client.BuildThreads();
         QTRY_VERIFY_WITH_TIMEOUT(background.PassCount() > 0, 3 * wake);
 
@@ -308,7 +308,7 @@ private Q_SLOTS:
         const QString file = state.Access.SettingsFolder + QStringLiteral("config.ini");
         {
             ui::MainWindow window(state, &prompts);
-            ui::WindowSettings settings(window, state.Access.SettingsFolder);
+            app::WindowSettings settings(window, state.Access.SettingsFolder);
             settings.FormData(true);  // first run: centred, designed size, defaults
             QCOMPARE(window.size(), QSize(ui::MainWindow::DesignedWidth, ui::MainWindow::DesignedHeight));
             QVERIFY(settings.FriendlyConfig());
@@ -332,7 +332,7 @@ private Q_SLOTS:
         // Saved maximised: reopens maximised, with the normal bounds kept.
         {
             ui::MainWindow window(state, &prompts);
-            ui::WindowSettings settings(window, state.Access.SettingsFolder);
+            app::WindowSettings settings(window, state.Access.SettingsFolder);
             settings.FormData(true);
             QCOMPARE(window.size(), QSize(900, 640));
             window.show();
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QCOMPARE(saved.ReadInteger(QStringLiteral("Positions"), QStringLiteral("Width"), -1), 900);
         {
             ui::MainWindow window(state, &prompts);
-            ui::WindowSettings settings(window, state.Access.SettingsFolder);
+            app::WindowSettings settings(window, state.Access.SettingsFolder);
             settings.FormData(true);
             QVERIFY(window.windowState() & Qt::WindowMaximized);
         }

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <functional>
 
-namespace korvath::ui {
+namespace korvath::app {
 
 // The background refresh: a low-priority thread that wakes about every 3
 // seconds and hands one refresh pass to the GUI thread, which runs it only when
@@ -42,4 +42,4 @@ private:
     QThread* FThread = nullptr;
 };
 
-}  // namespace korvath::ui
+}  // namespace korvath::app

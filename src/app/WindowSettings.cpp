@@ -1,4 +1,4 @@
-#include "ui/WindowSettings.h"
+#include "app/WindowSettings.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -7,17 +7,17 @@
 #include "access/IniFile.h"
 #include "ui/MainWindow.h"
 
-namespace korvath::ui {
+namespace korvath::app {
 
 namespace {
 const QString ConfigFileName = QStringLiteral("config.ini");
 }
 
-WindowSettings::WindowSettings(MainWindow& Window, const QString& SettingsFolder)
+WindowSettings::WindowSettings(ui::MainWindow& Window, const QString& SettingsFolder)
     : FWindow(Window), FSettingsFolder(SettingsFolder) {}
 
 void WindowSettings::FormData(bool Load) {
-    MainWindow& w = FWindow;
+    ui::MainWindow& w = FWindow;
     const QString file = FSettingsFolder + ConfigFileName;
     const QString positions = QStringLiteral("Positions");
     const QString settings = QStringLiteral("Settings");
@@ -41,7 +41,7 @@ void WindowSettings::FormData(bool Load) {
         w.move(left, top);
         w.resize(width, height);
         w.SetSidebarWidth(static_cast<int>(ini.ReadInteger(settings, QStringLiteral("SidebarWidth"),
-                                                           MainWindow::DefaultSidebarWidth)));
+                                                           ui::MainWindow::DefaultSidebarWidth)));
         FFriendlyConfig = ini.ReadInteger(settings, QStringLiteral("FriendlyConfig"), 1) != 0;
         FKeepLogs = ini.ReadInteger(settings, QStringLiteral("KeepLogs"), 0) != 0;
         const int64_t state = ini.ReadInteger(positions, QStringLiteral("State"),
@@ -67,4 +67,4 @@ void WindowSettings::FormData(bool Load) {
     ini.Save();
 }
 
-}  // namespace korvath::ui
+}  // namespace korvath::app

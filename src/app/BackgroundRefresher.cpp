@@ -1,16 +1,18 @@
-#include "ui/BackgroundRefresher.h"
+#include "app/BackgroundRefresher.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <memory>
 
-namespace korvath::ui {
+namespace korvath::app {
 
 BackgroundRefresher::BackgroundRefresher(std::function<bool()> CanRun, std::function<void()> Pass,
                                          QObject* Parent)
     : QObject(Parent), FCanRun(std::move(CanRun)), FPass(std::move(Pass)) {}
 
-BackgroundRefresher::~BackgroundRefresher() { Stop(6000); }
+BackgroundRefresher::~BackgroundRefresher() {
+    Stop(6000);
+}
 
 void BackgroundRefresher::Start() {
     if (FThread != nullptr) return;
@@ -54,4 +56,4 @@ void BackgroundRefresher::Loop() {
     }
 }
 
-}  // namespace korvath::ui
+}  // namespace korvath::app

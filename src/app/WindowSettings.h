@@ -3,8 +3,10 @@
 #include <QString>
 
 namespace korvath::ui {
-
 class MainWindow;
+}
+
+namespace korvath::app {
 
 // The main window's place and size and the user's settings, kept in
 // "config.ini" in the settings folder: [Positions] State, Left, Top, Width,
@@ -12,7 +14,7 @@ class MainWindow;
 class WindowSettings final {
 public:
     // SettingsFolder: the signed-in settings folder, read at each load and save.
-    WindowSettings(MainWindow& Window, const QString& SettingsFolder);
+    WindowSettings(ui::MainWindow& Window, const QString& SettingsFolder);
 
     // Loads (true) or saves (false) "config.ini".
     void FormData(bool Load);
@@ -20,10 +22,10 @@ public:
     bool KeepLogs() const { return FKeepLogs; }
 
 private:
-    MainWindow& FWindow;
+    ui::MainWindow& FWindow;
     const QString& FSettingsFolder;
     bool FFriendlyConfig = true;
     bool FKeepLogs = false;
 };
 
-}  // namespace korvath::ui
+}  // namespace korvath::app
