@@ -41,6 +41,15 @@ bool WriteLogin(const QString& FilePath, const TCredentials& Credentials) {
     return ini.Save();
 }
 
+bool WriteAccountLogin(const QString& FilePath, const QString& Hash, const QString& Username,
+                       const QString& Password) {
+    TIniFile ini(FilePath);
+    bool stored = ini.WriteString(LoginSection, QStringLiteral("Hash"), Hash);
+    stored = ini.WriteString(LoginSection, QStringLiteral("Username"), Username) && stored;
+    stored = ini.WriteString(LoginSection, QStringLiteral("Password"), Password) && stored;
+    return ini.Save() && stored;
+}
+
 QString GetPassword(const QString& Folder) {
     QFile f(Folder + PasswordFileName);
     if (!f.open(QIODevice::ReadOnly)) return QString();

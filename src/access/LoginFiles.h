@@ -30,6 +30,13 @@ void ReadLogin(const QString& FilePath, TCredentials& Credentials);
 // field holds a line break (which a plain INI line cannot carry).
 bool WriteLogin(const QString& FilePath, const TCredentials& Credentials);
 
+// Writes "Hash", "Username" and "Password" into section "Login" of FilePath
+// (the saved account sign-in), creating the file when needed and keeping
+// whatever else it holds. False when the file cannot be written or a value
+// holds a line break.
+bool WriteAccountLogin(const QString& FilePath, const QString& Hash, const QString& Username,
+                       const QString& Password);
+
 // The whole content of "password.dat" in Folder, or the empty text when the
 // file does not exist.
 QString GetPassword(const QString& Folder);

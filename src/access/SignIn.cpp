@@ -9,12 +9,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "access/AccessChecks.h"
-#include "ssh/Exception.h"
-#include "host/HostPaths.h"
 #include "access/IniFile.h"
 #include "access/LoginFiles.h"
 #include "host/SilentAbort.h"
+#include "ssh/Exception.h"
 
 namespace korvath {
 
@@ -23,11 +21,6 @@ namespace {
 const QString InvalidKeyTitle = QStringLiteral("Invalid key");
 const QString InvalidKeyText = QStringLiteral("Sorry, that key is invalid.");
 const QString DidNotWorkTitle = QStringLiteral("That didn't work");
-const QString SecurityLoginDisabled =
-    QStringLiteral("Severe SSH autenthication error. Login disabled");
-// The host account the Security Login proves the password of.
-const QString HostAccountName = QStringLiteral("dizavurez");
-constexpr qint64 SecurityLoginValidMs = 60 * 1000;
 
 // Empty host, user name and password, port 22: a sign-in with these fails.
 void EmptyCredentials(TCredentials& Credentials) {
@@ -35,20 +28,6 @@ void EmptyCredentials(TCredentials& Credentials) {
     Credentials.Username.clear();
     Credentials.Password.clear();
     Credentials.Port = 22;
-}
-
-// The entries of the online list's text: CR and LF removed, split at ",".
-QStringList OnlineEntries(QString Text) {
-    Text.remove(QLatin1Char('\r'));
-    Text.remove(QLatin1Char('\n'));
-    return Text.split(QLatin1Char(','));
-}
-
-QString OnlineText(const QStringList& Entries) {
-    QString text;
-    for (const QString& e : Entries)
-        if (!e.isEmpty()) text += e + QLatin1Char(',');
-    return text;
 }
 
 }  // namespace
@@ -61,7 +40,13 @@ QString OperatingSystemUserName() {
 
 TSignIn::TSignIn(TCommandRunner& Runner, THexTransfer& Transfer, TAccessState& Access,
                  IPrompts& Prompts, ISignInHooks& Hooks)
-    : FRunner(Runner), FTransfer(Transfer), FAccess(Access), FPrompts(Prompts), FHooks(Hooks) {
+    : AdminRecheck(Access, Prompts, Hooks),
+      FRunner(Runner),
+      FTransfer(Transfer),
+      FAccess(Access),
+      FPrompts(Prompts),
+      FHooks(Hooks),
+      FOnlineList(Transfer) {
     // Large transfers name their temporary file after the signed-in user.
     if (!FTransfer.UserID) FTransfer.UserID = [this] { return FAccess.UserAccess.UserID; };
 }
@@ -343,32 +328,12 @@ void TSignIn::OpenLoginUI() {
     FHooks.ShowMainWindow();
 }
 
-bool TSignIn::Authenticate() {
-    if (!FAccess.UserAccess.AllowAdmin())
-        AccessError(FPrompts,
-                    QStringLiteral("You are not authorized to access administrator tasks."));
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    // A confirmation from the future (the clock was set back) counts for nothing;
-    // one from this very millisecond counts.
-    if (LastSecurityLogin.isValid() && LastSecurityLogin <= now &&
-        LastSecurityLogin.msecsTo(now) < SecurityLoginValidMs)
-        return true;
-    LastSecurityLogin = QDateTime();
-    if (!FHooks.ShowSecurityLogin()) return false;
-    LastSecurityLogin = QDateTime::currentDateTimeUtc();
-    return true;
+bool TSignIn::AddOnline() {
+    return FOnlineList.Add(FAccess.UserAccess.UserID);
 }
 
-void TSignIn::AddOnline() {
-    QStringList entries = OnlineEntries(FTransfer.LoadFileText(HostPaths::OnlineLog));
-    if (!entries.contains(FAccess.UserAccess.UserID)) entries.append(FAccess.UserAccess.UserID);
-    FTransfer.WriteFileText(HostPaths::OnlineLog, OnlineText(entries));
-}
-
-void TSignIn::RemoveOnline() {
-    QStringList entries = OnlineEntries(FTransfer.LoadFileText(HostPaths::OnlineLog));
-    entries.removeOne(FAccess.UserAccess.UserID);
-    FTransfer.WriteFileText(HostPaths::OnlineLog, OnlineText(entries));
+bool TSignIn::RemoveOnline() {
+    return FOnlineList.Remove(FAccess.UserAccess.UserID);
 }
 
 void TSignIn::ClearSavedLogins() {
@@ -435,11 +400,7 @@ TAccountLoginResult TSignIn::AccountLogin(
     ClearSavedLogins();
     FAccess.UserAccess = access;
     FAccess.UserAccess.Enabled = true;
-    TIniFile ini(Folder() + AccessLoginName);
-    ini.WriteString(LoginSection, QStringLiteral("Hash"), ReadHash);
-    ini.WriteString(LoginSection, QStringLiteral("Username"), Username);
-    ini.WriteString(LoginSection, QStringLiteral("Password"), Password);
-    ini.Save();
+    WriteAccountLogin(Folder() + AccessLoginName, ReadHash, Username, Password);
     LoginDone();
     return TAccountLoginResult::SignedIn;
 }
@@ -521,48 +482,6 @@ void TSignIn::ShowHelp() {
     };
     FPrompts.MessageBox(QStringLiteral("Help"), lines.join(QLatin1Char('\r')),
                         TMsgKind::Information, TMsgButtons::Ok);
-}
-
-// ---------------------------------------------------------------------------
-// The Security Login
-
-bool TSecurityLogin::Open(QString& ErrorLine) {
-    Close();
-    FSession = FSignIn.ConnectChecked();
-    if (FSession) return true;
-    ErrorLine = SecurityLoginDisabled;
-    return false;
-}
-
-bool TSecurityLogin::Submit(const QString& Username, const QString& Password, QString& ErrorLine) {
-    if (Username.isEmpty() || Password.isEmpty()) {
-        ErrorLine = QStringLiteral("Username and password are required");
-        return false;
-    }
-    if (Username.toLower() != HostAccountName) {
-        ErrorLine = QStringLiteral("Username is not supported.");
-        return false;
-    }
-    if (!FSession) {
-        ErrorLine = SecurityLoginDisabled;
-        return false;
-    }
-    // Host account names are case-sensitive: the name typed in any case is
-    // passed as the account's own name, which the check above has matched.
-    bool ok = false;
-    try {
-        ok = FSession->AuthenticatePassword(HostAccountName, Password);
-    } catch (const Exception&) {
-        ok = false;
-    }
-    if (!ok) ErrorLine = QStringLiteral("Authentication has failed.");
-    return ok;
-}
-
-void TSecurityLogin::Close() {
-    if (!FSession) return;
-    FSession->Disconnect();
-    FSession.reset();
 }
 
 }  // namespace korvath

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <functional>
 
 #include "access/AccessState.h"
+#include "access/HostKeyCheck.h"
+#include "access/OnlineList.h"
+#include "access/SecurityLogin.h"
 #include "host/CommandRunner.h"
 #include "host/HexTransfer.h"
-#include "access/HostKeyCheck.h"
 #include "host/Prompts.h"
 #include "ssh/SshSession.h"
 
@@ -42,8 +43,9 @@ QString OperatingSystemUserName();
 // Where the login dialog goes after "Login with account".
 enum class TAccountLoginResult { SignedIn, ShowKeyPage, ShowAccountPage, StayOnPage };
 
-// Signing in and out: the saved sign-in files at start-up, the login dialog's
-// three methods, the administrator re-check and the shared online list.
+// Signing in and out: the saved sign-in files at start-up and the login
+// dialog's three methods. The online list and the administrator re-check have
+// classes of their own, which the sign-in drives.
 class TSignIn final {
 public:
     TSignIn(TCommandRunner& Runner, THexTransfer& Transfer, TAccessState& Access, IPrompts& Prompts,
@@ -60,7 +62,9 @@ public:
     // What the known-host check does with each outcome. A changed key is
     // always refused; the command-line client may accept a new key unasked.
     TKnownHostCheckPolicy HostKeyPolicy = SignInHostKeyPolicy;
-    QDateTime LastSecurityLogin;
+    // The administrator re-check, valid for 60 seconds after the Security
+    // Login confirmed it.
+    TAdminRecheck AdminRecheck;
     // The login dialog's ReadHash: the login key last accepted by "Next".
     QString ReadHash;
 
@@ -87,10 +91,10 @@ public:
     void LogOff();
     bool ShowLogin();
     void OpenLoginUI();
-    // The administrator re-check, valid for 60 seconds.
-    bool Authenticate();
-    void AddOnline();
-    void RemoveOnline();
+    // The signed-in user's ID into and out of the host's online list; false
+    // when the list could not be read or written.
+    bool AddOnline();
+    bool RemoveOnline();
     void ClearSavedLogins();
     // Asks through an input box titled AuthInstruction; the empty text when
     // cancelled.
@@ -131,27 +135,11 @@ private:
     TAccessState& FAccess;
     IPrompts& FPrompts;
     ISignInHooks& FHooks;
+    TOnlineList FOnlineList;
     // Why the last Login or ConnectChecked failed, when it did so silently.
     QString FLoginError;
     // Why the last ReadAccountLogin left Credentials empty.
     QString FAccountLoginError;
-};
-
-// The Security Login dialog's session and checks: a session of its own that
-// proves the person at the keyboard knows the host account's password.
-class TSecurityLogin final {
-public:
-    explicit TSecurityLogin(TSignIn& SignIn) : FSignIn(SignIn) {}
-    ~TSecurityLogin() { Close(); }
-    // Opens the dialog's own session; false (and ErrorLine set) when it cannot.
-    bool Open(QString& ErrorLine);
-    // "Login to Server": true when the host accepted the password.
-    bool Submit(const QString& Username, const QString& Password, QString& ErrorLine);
-    void Close();
-
-private:
-    TSignIn& FSignIn;
-    ISshSessionPtr FSession;
 };
 
 }  // namespace korvath

@@ -7,10 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "access/AccessState.h"
-#include "access/LoginFiles.h"
 #include "RecordingSignInHooks.h"
 #include "ScriptedPrompts.h"
+#include "access/AccessState.h"
+#include "access/LoginFiles.h"
+#include "access/SecurityLogin.h"
 #include "access/SignIn.h"
 #include "host/SilentAbort.h"
 
@@ -64,22 +65,22 @@ TEST_F(SignInTest, AuthenticateAsksOncePerMinuteAndAgainAfterACancel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        Sign.LastSecurityLogin = c.Last;
+        Sign.AdminRecheck.LastSecurityLogin = c.Last;
         Hooks.SecurityLogins = 0;
         Hooks.SecurityAnswers = c.Answers;
-        EXPECT_NO_THROW(EXPECT_EQ(Sign.Authenticate(), c.Result));
+        EXPECT_NO_THROW(EXPECT_EQ(Sign.AdminRecheck.Authenticate(), c.Result));
         EXPECT_EQ(Hooks.SecurityLogins, c.Shown);
-        EXPECT_EQ(Sign.LastSecurityLogin.isValid(), c.Result);
+        EXPECT_EQ(Sign.AdminRecheck.LastSecurityLogin.isValid(), c.Result);
     }
 
     // Two calls in a row show the Security Login once; after a cancel the next
     // call asks again.
-    Sign.LastSecurityLogin = QDateTime();
+    Sign.AdminRecheck.LastSecurityLogin = QDateTime();
     Hooks.SecurityLogins = 0;
     Hooks.SecurityAnswers = {false, true};
-    EXPECT_FALSE(Sign.Authenticate());
-    EXPECT_TRUE(Sign.Authenticate());
-    EXPECT_TRUE(Sign.Authenticate());
+    EXPECT_FALSE(Sign.AdminRecheck.Authenticate());
+    EXPECT_TRUE(Sign.AdminRecheck.Authenticate());
+    EXPECT_TRUE(Sign.AdminRecheck.Authenticate());
     EXPECT_EQ(Hooks.SecurityLogins, 2);
     EXPECT_TRUE(Prompts.Calls.empty());
 }
@@ -87,9 +88,9 @@ TEST_F(SignInTest, AuthenticateAsksOncePerMinuteAndAgainAfterACancel) {
 TEST_F(SignInTest, AuthenticateRefusesAUserWithoutTheAdministratorPermission) {
     Access.UserAccess.Enabled = true;
     Access.UserAccess.FPerms = {TMainPerms::CreateServers, TMainPerms::ManageUsers};
-    Sign.LastSecurityLogin = QDateTime::currentDateTimeUtc().addSecs(-1);
+    Sign.AdminRecheck.LastSecurityLogin = QDateTime::currentDateTimeUtc().addSecs(-1);
     Prompts.QueueOk();
-    EXPECT_THROW(Sign.Authenticate(), ESilentAbort);
+    EXPECT_THROW(Sign.AdminRecheck.Authenticate(), ESilentAbort);
     ASSERT_EQ(Prompts.Calls.size(), 1u);
     EXPECT_EQ(Prompts.Calls[0].Title, Q("Access error"));
     EXPECT_EQ(Prompts.Calls[0].Text, Q("You are not authorized to access administrator tasks."));

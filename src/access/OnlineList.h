@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "host/HexTransfer.h"
+
+namespace korvath {
+
+// The host's shared list of the users signed in with a saved account,
+// "~/Servers/Data/Accounts/online.log": each ID followed by ",", no line
+// breaks. Clients change it without a lock; the last writer wins.
+class TOnlineList final {
+public:
+    explicit TOnlineList(THexTransfer& Transfer) : FTransfer(Transfer) {}
+
+    // Appends UserID unless an entry equals it exactly. False when the list
+    // could not be read or written; a list that exists but could not be read
+    // is left as it is, since writing it would drop everyone else's entry.
+    bool Add(const QString& UserID);
+    // Removes the first entry equal to UserID and rewrites the list, with the
+    // same care as Add.
+    bool Remove(const QString& UserID);
+
+    // The entries of the list's text: CR and LF removed, split at ",".
+    static QStringList Entries(QString Text);
+    // Every non-empty entry followed by ",".
+    static QString Text(const QStringList& Entries);
+
+private:
+    // The entries on the host; a list that does not exist reads as empty.
+    // Nothing when it exists but could not be read.
+    std::optional<QStringList> Read();
+    bool Write(const QStringList& Entries);
+
+    THexTransfer& FTransfer;
+};
+
+}  // namespace korvath
