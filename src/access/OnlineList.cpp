@@ -1,8 +1,21 @@
 #include "access/OnlineList.h"
 
+#include <QBuffer>
+
+#include "host/FormatText.h"
 #include "host/HostPaths.h"
 
 namespace korvath {
+
+namespace {
+
+// Asked only after the list could not be read, to tell a host that has none
+// yet from one whose list failed to come through.
+const QString ListExistsCommand =
+    QStringLiteral("if [ -e %S ]; then echo present; else echo missing; fi");
+const QString ListMissing = QStringLiteral("missing\n");
+
+}  // namespace
 
 QStringList TOnlineList::Entries(QString Text) {
     Text.remove(QLatin1Char('\r'));
@@ -18,7 +31,16 @@ QString TOnlineList::Text(const QStringList& Entries) {
 }
 
 std::optional<QStringList> TOnlineList::Read() {
-    return Entries(FTransfer.LoadFileText(HostPaths::OnlineLog));
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    if (FTransfer.LoadFileStream(HostPaths::OnlineLog, buffer))
+        return Entries(QString::fromUtf8(buffer.data()));
+    QString answer;
+    if (FTransfer.Files().Runner().RunCommand(FormatS(ListExistsCommand, {HostPaths::OnlineLog}),
+                                              answer, true, false) &&
+        answer == ListMissing)
+        return Entries(QString());
+    return std::nullopt;
 }
 
 bool TOnlineList::Write(const QStringList& Entries) {

@@ -1,0 +1,149 @@
+// The online list's reads and writes as commands: what is written for each
+// list read, and that a list that could not be read is never overwritten.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "ScriptedRunner.h"
+#include "TestText.h"
+#include "access/OnlineList.h"
+
+using korvath::test::Q;
+
+using namespace korvath;
+
+namespace {
+
+const QString ReadCommand = Q("xxd -g 1 -ps ~/Servers/Data/Accounts/online.log");
+const QString ExistsCommand =
+    Q("if [ -e ~/Servers/Data/Accounts/online.log ]; then echo present; else echo missing; fi");
+
+// The text a write command carries to the list, or nothing when Command is
+// not a write of the list.
+std::optional<QString> WrittenText(const QString& Command) {
+    if (!Command.startsWith(Q("set -- ~/Servers/Data/Accounts/online.log;"))) return std::nullopt;
+    const QString marker = Q("echo -n \"");
+    const qsizetype from = Command.indexOf(marker);
+    if (from < 0) return std::nullopt;
+    const qsizetype start = from + marker.size();
+    const qsizetype end = Command.indexOf(QLatin1Char('"'), start);
+    return QString::fromUtf8(QByteArray::fromHex(Command.mid(start, end - start).toLatin1()));
+}
+
+TEST(OnlineList, WritesTheListBackOnlyWhenItWasRead) {
+    using Reply = test::ScriptedRunner::Reply;
+    const Reply failed{false, Q("xxd: online.log: Permission denied"), 2};
+    struct Case {
+        const char* Name;
+        std::vector<Reply> Replies;  // the read, then the existence check or the write
+        QString UserID;
+        bool Add;
+        bool Result;
+        QStringList Commands;          // the commands before the write
+        std::optional<QString> Wrote;  // the text written, if any
+    };
+    const Case cases[] = {
+        {"add to a list read",
+         {{true, Q("612c\n"), 0}, {true, QString(), 0}},
+         Q("b"),
+         true,
+         true,
+         {ReadCommand},
+         Q("a,b,")},
+        {"add an ID already there",
+         {{true, Q("612c622c\n"), 0}, {true, QString(), 0}},
+         Q("b"),
+         true,
+         true,
+         {ReadCommand},
+         Q("a,b,")},
+        {"remove from a list read",
+         {{true, Q("612c622c\n"), 0}, {true, QString(), 0}},
+         Q("a"),
+         false,
+         true,
+         {ReadCommand},
+         Q("b,")},
+        {"add, list unreadable",
+         {failed, {true, Q("present\n"), 0}},
+         Q("c"),
+         true,
+         false,
+         {ReadCommand, ExistsCommand},
+         std::nullopt},
+        {"remove, list unreadable",
+         {failed, {true, Q("present\n"), 0}},
+         Q("a"),
+         false,
+         false,
+         {ReadCommand, ExistsCommand},
+         std::nullopt},
+        {"add, list unreadable and the check failed too",
+         {failed, failed},
+         Q("c"),
+         true,
+         false,
+         {ReadCommand, ExistsCommand},
+         std::nullopt},
+        {"add, the host sent no dump",
+         {{true, Q("not hex\n"), 0}, {true, Q("present\n"), 0}},
+         Q("c"),
+         true,
+         false,
+         {ReadCommand, ExistsCommand},
+         std::nullopt},
+        {"add to a list not made yet",
+         {failed, {true, Q("missing\n"), 0}, {true, QString(), 0}},
+         Q("c"),
+         true,
+         true,
+         {ReadCommand, ExistsCommand},
+         Q("c,")},
+        {"add, the write failed",
+         {{true, Q("612c\n"), 0}, failed},
+         Q("b"),
+         true,
+         false,
+         {ReadCommand},
+         Q("a,b,")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ScriptedRunner runner;
+        for (const Reply& r : c.Replies) runner.Replies.push_back(r);
+        THexTransfer transfer(runner);
+        TOnlineList list(transfer);
+        EXPECT_EQ(c.Add ? list.Add(c.UserID) : list.Remove(c.UserID), c.Result);
+        const qsizetype writes = c.Wrote ? 1 : 0;
+        ASSERT_EQ(runner.Commands.size(), c.Commands.size() + writes)
+            << runner.Commands.join(Q("\n")).toStdString();
+        EXPECT_EQ(runner.Commands.mid(0, c.Commands.size()).join(Q("\n")).toStdString(),
+                  c.Commands.join(Q("\n")).toStdString());
+        if (c.Wrote) {
+            EXPECT_EQ(WrittenText(runner.Commands.last()).value_or(Q("(no write)")).toStdString(),
+                      c.Wrote->toStdString());
+        }
+        EXPECT_TRUE(runner.Replies.empty());
+    }
+}
+
+TEST(OnlineList, EntriesAndText) {
+    struct Case {
+        QString Text;
+        QStringList Entries;
+        QString Back;  // Text of Entries
+    };
+    const Case cases[] = {
+        {QString(), {QString()}, QString()},
+        {Q("a,b,"), {Q("a"), Q("b"), QString()}, Q("a,b,")},
+        {Q("x,\r\ny,"), {Q("x"), Q("y"), QString()}, Q("x,y,")},
+        {Q(",,a"), {QString(), QString(), Q("a")}, Q("a,")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        EXPECT_EQ(TOnlineList::Entries(c.Text), c.Entries);
+        EXPECT_EQ(TOnlineList::Text(c.Entries), c.Back);
+    }
+}
+
+}  // namespace
