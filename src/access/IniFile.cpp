@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include "access/DecimalText.h"
+#include "access/PrivateFile.h"
 
 namespace korvath {
 
@@ -107,14 +108,15 @@ void TIniFile::WriteInteger(const QString& Section, const QString& Key, int64_t 
     WriteString(Section, Key, QString::number(Value));
 }
 
-bool TIniFile::Save() const {
-    QSaveFile f(FFileName);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+bool TIniFile::Save(TIniAccess Access) const {
     QByteArray bytes;
     for (const QString& line : FLines) {
         bytes += line.toUtf8();
         bytes += '\n';
     }
+    if (Access == TIniAccess::OwnerOnly) return WritePrivateFile(FFileName, bytes);
+    QSaveFile f(FFileName);
+    if (!f.open(QIODevice::WriteOnly)) return false;
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();
         return false;

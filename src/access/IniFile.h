@@ -6,6 +6,12 @@
 
 namespace korvath {
 
+// Who may read an INI file once it is saved.
+enum class TIniAccess {
+    Shared,    // as the process umask allows; an existing file keeps its rights
+    OwnerOnly  // its owner alone (0600) from its first byte, whatever it was before
+};
+
 // A plain INI file of "[Section]" headers and "Key=Value" lines, UTF-8.
 //
 // Values are stored exactly as given: no quoting, no escaping, no trimming,
@@ -34,7 +40,7 @@ public:
     void WriteInteger(const QString& Section, const QString& Key, int64_t Value);
 
     // Writes the whole file, replacing it atomically.
-    bool Save() const;
+    bool Save(TIniAccess Access = TIniAccess::Shared) const;
 
 private:
     struct TKeyLine {

@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "access/IniFile.h"
+#include "access/PrivateFile.h"
 
 namespace korvath {
 
@@ -14,7 +14,9 @@ QString SettingsFolder(const QString& DataRoot) {
                              ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                              : DataRoot;
     const QString folder = QDir(root).filePath(QStringLiteral("VelmoraSoftware/Korvath"));
-    QDir().mkpath(folder);
+    // It holds the host password and the keys to access files: others may
+    // not even list it.
+    MakePrivateFolder(folder);
     return folder + QLatin1Char('/');
 }
 
@@ -38,7 +40,7 @@ bool WriteLogin(const QString& FilePath, const TCredentials& Credentials) {
     ini.WriteInteger(LoginSection, QStringLiteral("Port"), Credentials.Port);
     ini.WriteString(LoginSection, QStringLiteral("Username"), Credentials.Username);
     ini.WriteString(LoginSection, QStringLiteral("Password"), Credentials.Password);
-    return ini.Save();
+    return ini.Save(TIniAccess::OwnerOnly);
 }
 
 bool WriteAccountLogin(const QString& FilePath, const QString& Hash, const QString& Username,
@@ -47,7 +49,7 @@ bool WriteAccountLogin(const QString& FilePath, const QString& Hash, const QStri
     bool stored = ini.WriteString(LoginSection, QStringLiteral("Hash"), Hash);
     stored = ini.WriteString(LoginSection, QStringLiteral("Username"), Username) && stored;
     stored = ini.WriteString(LoginSection, QStringLiteral("Password"), Password) && stored;
-    return ini.Save() && stored;
+    return ini.Save(TIniAccess::OwnerOnly) && stored;
 }
 
 QString GetPassword(const QString& Folder) {
@@ -61,14 +63,7 @@ QString GetPassword(const QString& Folder) {
 }
 
 bool SetPassword(const QString& Folder, const QString& Value) {
-    QSaveFile f(Folder + PasswordFileName);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = Value.toUtf8();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WritePrivateFile(Folder + PasswordFileName, Value.toUtf8());
 }
 
 }  // namespace korvath

@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "access/IniFile.h"
 #include "access/LoginFiles.h"
+#include "access/PrivateFile.h"
 #include "host/SilentAbort.h"
 #include "ssh/Exception.h"
 
@@ -443,7 +443,7 @@ bool TSignIn::AccessKeyLogin() {
     const std::optional<QString> password = FPrompts.InputBox(
         QStringLiteral("Enter Password"),
         QStringLiteral("Please enter the access file password. This is only required once."),
-        QString(), false);
+        QString(), true);
     if (!password) return false;
     SetPassword(Folder(), *password);
     if (!ReadAccessLogin()) {
@@ -460,8 +460,8 @@ bool TSignIn::AccessKeyLogin() {
     const QByteArray content = chosen.open(QIODevice::ReadOnly) ? chosen.readAll() : QByteArray();
     ClearSavedLogins();
     FAccess.UserAccess.Enabled = true;
-    QSaveFile copy(Folder() + LoginAccessName);
-    if (copy.open(QIODevice::WriteOnly) && copy.write(content) == content.size()) copy.commit();
+    // The copy holds the host's credentials, enciphered: it is the user's alone.
+    WritePrivateFile(Folder() + LoginAccessName, content);
     LoginDone();
     return true;
 }

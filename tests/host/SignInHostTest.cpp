@@ -3,6 +3,7 @@
 // check, and the command-line client's saved sign-in and host-key options.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "access/AccessState.h"
 #include "access/Accounts.h"
@@ -84,6 +86,8 @@ protected:
         Host = test::TTestHost::Get(&Why);
         if (Host == nullptr) GTEST_SKIP() << Why.toStdString();
         ASSERT_TRUE(Root.isValid());
+        // The usual umask, which leaves new files readable by everyone.
+        SavedUmask = umask(022);
         test::HostShell(
             Q("mkdir -p ~/Servers/Data && rm -rf ~/Servers/Data/Accounts.saved-by-signin && "
               "if [ -e ~/Servers/Data/Accounts ]; then "
@@ -105,6 +109,7 @@ protected:
     }
 
     void TearDown() override {
+        if (SavedUmask) umask(*SavedUmask);
         if (!Saved) return;
         test::HostShell(
             Q("rm -rf ~/Servers/Data/Accounts && "
@@ -179,6 +184,13 @@ protected:
                QString::fromLatin1(blob.toBase64()) + QLatin1Char('\n');
     }
 
+    // The permission bits of a local file or folder in octal, or "missing".
+    static std::string Mode(const QString& Path) {
+        struct stat st {};
+        if (lstat(QFile::encodeName(Path).constData(), &st) != 0) return "missing";
+        return "0" + QString::number(st.st_mode & 07777, 8).toStdString();
+    }
+
     static QString OsUser() {
         const passwd* pw = getpwuid(geteuid());
         return pw != nullptr ? QString::fromLocal8Bit(pw->pw_name) : QString();
@@ -187,6 +199,7 @@ protected:
     QString Why;
     const test::TTestHost* Host = nullptr;
     bool Saved = false;
+    std::optional<mode_t> SavedUmask;
     QTemporaryDir Root;
     TCredentials HostCreds;
     QString KeyType, KeyBase64, HostName;
@@ -323,6 +336,21 @@ TEST_F(SignInHost, OnlineListAddsAndRemovesOneIDEach) {
             rig->Sign.RemoveOnline();
         EXPECT_EQ(OnlineList(), c.After);
     }
+    // A list that is not there yet is made; one that cannot be read (here:
+    // writable but not readable) is left as it is, whoever signs in or off.
+    test::HostShell(QStringLiteral("rm -f %1").arg(OnlineLog));
+    rig->Access.UserAccess.UserID = Q("first");
+    EXPECT_TRUE(rig->Sign.AddOnline());
+    EXPECT_EQ(OnlineList(), Q("first,"));
+    SetOnlineList(Q("a,b,"));
+    test::HostShell(QStringLiteral("chmod 200 %1").arg(OnlineLog));
+    for (const bool add : {true, false}) {
+        rig->Access.UserAccess.UserID = add ? Q("c") : Q("a");
+        EXPECT_FALSE(add ? rig->Sign.AddOnline() : rig->Sign.RemoveOnline());
+    }
+    test::HostShell(QStringLiteral("chmod 644 %1").arg(OnlineLog));
+    EXPECT_EQ(OnlineList(), Q("a,b,"));
+
     // Only a saved account sign-in touches the list when signing off.
     SetOnlineList(Q("a,b,"));
     rig->Access.UserAccess.UserID = Q("a");
@@ -386,6 +414,9 @@ TEST_F(SignInHost, LoginDialogAccountLogin) {
         EXPECT_TRUE(rig->Access.UserAccess.Enabled);
         EXPECT_EQ(rig->Hooks.WelcomeTexts.last(), Q("Welcome, carla"));
         EXPECT_FALSE(QFile::exists(Folder + LoginIniName));
+        // The saved password is for the user's eyes only.
+        EXPECT_EQ(Mode(Folder + AccessLoginName), "0600");
+        EXPECT_EQ(Mode(Folder), "0700");
         const TIniFile saved(Folder + AccessLoginName);
         EXPECT_EQ(saved.Value(LoginSection, Q("Hash")), key);
         EXPECT_EQ(saved.Value(LoginSection, Q("Username")), Q("carla"));
@@ -425,6 +456,7 @@ TEST_F(SignInHost, LoginDialogCredentialsAndAccessKey) {
     TCredentials saved{Q("-"), 1, Q("-"), Q("-")};
     ReadLogin(Folder + LoginIniName, saved);
     EXPECT_EQ(saved, HostCreds);
+    EXPECT_EQ(Mode(Folder + LoginIniName), "0600");
     EXPECT_EQ(rig->Hooks.WelcomeTexts.last(), Q("Welcome, unknown"));
     EXPECT_EQ(rig->Runner.LoginMode, 0);
 
@@ -445,6 +477,8 @@ TEST_F(SignInHost, LoginDialogCredentialsAndAccessKey) {
     EXPECT_FALSE(QFile::exists(Folder + LoginIniName));
     EXPECT_EQ(GetPassword(Folder), Q("file pw"));
     EXPECT_EQ(access->Hooks.WelcomeTexts.last(), Q("Welcome, fileuser"));
+    EXPECT_EQ(Mode(Folder + LoginAccessName), "0600");
+    EXPECT_EQ(Mode(Folder + PasswordFileName), "0600");
 }
 
 TEST_F(SignInHost, SecurityLoginAcceptsTheHostAccountInAnyCase) {

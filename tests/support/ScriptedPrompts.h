@@ -22,6 +22,7 @@ public:
         QString Text;
         TMsgKind Kind = TMsgKind::Information;
         TMsgButtons Buttons = TMsgButtons::Ok;
+        bool Secret = false;  // an input box that masks what is typed
     };
     using Answer = std::variant<TMsgResult, std::optional<QString>, QStringList>;
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "access/IniFile.h"
 #include "access/LoginFiles.h"
@@ -20,6 +22,25 @@ void WriteBytes(const QString& Path, const QByteArray& Bytes) {
     QFile f(Path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(Bytes);
+}
+
+// The process umask for the length of a test.
+class TUmask final {
+public:
+    explicit TUmask(mode_t Mask) : FSaved(umask(Mask)) {}
+    ~TUmask() { umask(FSaved); }
+    TUmask(const TUmask&) = delete;
+    TUmask& operator=(const TUmask&) = delete;
+
+private:
+    mode_t FSaved;
+};
+
+// The permission bits of a file or folder in octal, or "missing".
+std::string Mode(const QString& Path) {
+    struct stat st {};
+    if (lstat(QFile::encodeName(Path).constData(), &st) != 0) return "missing";
+    return "0" + QString::number(st.st_mode & 07777, 8).toStdString();
 }
 
 }  // namespace
@@ -133,4 +154,62 @@ TEST(PasswordFile, IsPlainUtf8WithoutBomOrLineEnd) {
     ASSERT_TRUE(SetPassword(folder, QString()));  // overwritten, not deleted
     EXPECT_EQ(ReadBytes(folder + QStringLiteral("password.dat")), QByteArray());
     EXPECT_EQ(GetPassword(folder), QString());
+}
+
+// The settings folder and the files that hold secrets are the owner's alone
+// under the usual umask 022, and a looser one is tightened when next saved.
+TEST(SecretFiles, AreTheOwnersAlone) {
+    const TUmask mask(022);
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("data"));
+    const QString folder = SettingsFolder(data);
+    for (const QString& level : {data, data + QStringLiteral("/VelmoraSoftware"),
+                                 data + QStringLiteral("/VelmoraSoftware/Korvath")})
+        EXPECT_EQ(Mode(level), "0700") << level.toStdString();
+
+    // A folder made before is narrowed to its owner.
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    EXPECT_EQ(SettingsFolder(data), folder);
+    EXPECT_EQ(Mode(folder), "0700");
+
+    const TCredentials creds{QStringLiteral("host"), 22, QStringLiteral("user"),
+                             QStringLiteral("host pw")};
+    struct Case {
+        QString Name;
+        std::function<bool()> Save;
+        QByteArray Holds;  // part of what the file holds afterwards
+    };
+    const Case cases[] = {
+        {LoginIniName, [&] { return WriteLogin(folder + LoginIniName, creds); },
+         "Password=host pw"},
+        {AccessLoginName,
+         [&] {
+             return WriteAccountLogin(folder + AccessLoginName, QStringLiteral("KEY"),
+                                      QStringLiteral("carla"), QStringLiteral("c-pw"));
+         },
+         "Password=c-pw"},
+        {PasswordFileName, [&] { return SetPassword(folder, QStringLiteral("file pw")); },
+         "file pw"},
+    };
+    for (const Case& c : cases) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(c.Name.toStdString() + (existing ? " over a 0644 file" : " new"));
+            const QString path = folder + c.Name;
+            QFile::remove(path);
+            if (existing) {
+                WriteBytes(path, "old");
+                ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0644), 0);
+            }
+            ASSERT_TRUE(c.Save());
+            EXPECT_EQ(Mode(path), "0600");
+            EXPECT_TRUE(ReadBytes(path).contains(c.Holds));
+        }
+    }
+    // Nothing but the three files is left behind in the folder.
+    QStringList names{LoginIniName, AccessLoginName, PasswordFileName};
+    names.sort();
+    EXPECT_EQ(
+        QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+        names);
 }

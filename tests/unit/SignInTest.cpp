@@ -203,6 +203,9 @@ TEST_F(SignInTest, KeyboardInteractivePromptAsksInAnInputBox) {
     EXPECT_EQ(Prompts.Calls[0].Title, Q("Instruction"));
     EXPECT_EQ(Prompts.Calls[0].Text, Q("Password: "));
     EXPECT_EQ(Prompts.Calls[1].Title, Q("Other"));
+    // The host's questions are answered in clear, whatever they ask.
+    EXPECT_FALSE(Prompts.Calls[0].Secret);
+    EXPECT_FALSE(Prompts.Calls[1].Secret);
 }
 
 TEST_F(SignInTest, ClearSavedLoginsKeepsOnlyThePasswordFile) {
@@ -240,6 +243,8 @@ TEST_F(SignInTest, AccessKeyStopsWhereTheUserCancelsOrThePasswordIsWrong) {
     EXPECT_EQ(Prompts.Calls[1].Title, Q("Enter Password"));
     EXPECT_EQ(Prompts.Calls[1].Text,
               Q("Please enter the access file password. This is only required once."));
+    // What is typed there is masked.
+    EXPECT_TRUE(Prompts.Calls[1].Secret);
 
     // A wrong password: kept in password.dat, reported, no connection tried.
     Prompts.Calls.clear();
