@@ -149,7 +149,9 @@ void TCatalogue::LoadServerCatalogue() {
     // be saved: a sign-off can abandon the load half-way.
     FCatalogueUnread = true;
     QString text;
-    const bool read = ReadCatalogue(text) != TRead::Failed;
+    FKnownRead = ReadCatalogue(text);
+    FKnownText = text;
+    const bool read = FKnownRead != TRead::Failed;
     const QStringList lines = text.split(LineFeed);
     const qsizetype last = lines.size() - 1;
     for (qsizetype i = 0; i <= last; ++i) {
@@ -180,9 +182,27 @@ bool TCatalogue::SaveServerCatalogue() {
         return false;
     }
     QString current;
-    if (ReadCatalogue(current) == TRead::Failed) return false;
-    if (FTransfer.WriteFileText(HostPaths::CatalogueFile, CatalogueText(current, FState.Servers)))
+    const TRead now = ReadCatalogue(current);
+    if (now == TRead::Failed) return false;
+    if (now != FKnownRead || current != FKnownText) {
+        // Writing Servers now would throw away what someone else saved since.
+        LoadServerCatalogue();
+        const QString reloadError = LastError;
+        LastError = QStringLiteral(
+                        "The server catalogue %1 was changed on the host since it was loaded, "
+                        "perhaps by another administrator. Nothing was saved: the catalogue has "
+                        "been reloaded with that change, so make yours again.")
+                        .arg(HostPaths::CatalogueFile);
+        if (!reloadError.isEmpty())
+            LastError += QStringLiteral(" The reload failed: ") + reloadError;
+        return false;
+    }
+    const QString text = CatalogueText(current, FState.Servers);
+    if (FTransfer.WriteFileText(HostPaths::CatalogueFile, text)) {
+        FKnownRead = TRead::Ok;
+        FKnownText = text;
         return true;
+    }
     LastError = QStringLiteral("cannot write %1: %2")
                     .arg(HostPaths::CatalogueFile, FTransfer.LastError.trimmed());
     return false;

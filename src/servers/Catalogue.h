@@ -42,7 +42,9 @@ public:
     // Writes nothing and returns false when an entry cannot be stored (see
     // Storable), when the current file exists but cannot be read, or when the
     // last load could not read the catalogue: Servers then lacks entries the
-    // file holds, and writing it would drop them.
+    // file holds, and writing it would drop them. When the file is no longer
+    // what the last load or save found (another administrator changed it),
+    // writes nothing either: reloads Servers from it and says so in LastError.
     bool SaveServerCatalogue();
     // Replaces Sessions with the host's tmux session list; a failed command
     // (no tmux server runs) gives an empty list. Raises korvath::Exception
@@ -83,6 +85,10 @@ private:
     TServerState& FState;
     // The last load could not read a catalogue that exists, or did not finish.
     bool FCatalogueUnread = false;
+    // The catalogue as the last load read it or the last save wrote it: Ok
+    // with its text, or Missing; Failed before any load.
+    TRead FKnownRead = TRead::Failed;
+    QString FKnownText;
     QImage FDefaultPicture;
     QImage FLockPicture;
 };

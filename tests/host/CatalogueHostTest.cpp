@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "servers/Catalogue.h"
 #include "HostTree.h"
@@ -201,6 +202,72 @@ TEST(CatalogueHost, MissingCatalogueIsCreated) {
     c.State.Servers.append(s);
     ASSERT_TRUE(c.Catalogue.SaveServerCatalogue()) << c.Catalogue.LastError.toStdString();
     EXPECT_EQ(ReadHostFile(CatalogueFile), QByteArray("First,first,first,\n"));
+}
+
+// Another administrator changes the catalogue between this client's load and
+// its save: the save refuses, keeps the other change and reloads, and a save
+// after that reload goes through.
+TEST(CatalogueHost, SaveAfterAChangeOnTheHostReloadsInstead) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    const QByteArray mine = "# servers\nLobby,lobby,lobby,paper.jar\n";
+    struct Case {
+        const char* Name;
+        std::optional<QByteArray> Loaded;   // the file at the load; none: no file
+        std::optional<QByteArray> Changed;  // the file the other administrator leaves
+        QStringList Reloaded;               // the IDs after the refused save
+    };
+    const Case cases[] = {
+        {"a server added", mine, mine + "Other,other,other,paper.jar\n", {Q("lobby"), Q("other")}},
+        {"only a comment added", mine, "# note\n" + mine, {Q("lobby")}},
+        {"a server removed", mine + "Other,other,other,paper.jar\n", mine, {Q("lobby")}},
+        {"the file removed", mine, std::nullopt, {}},
+        {"the file made", std::nullopt, "Other,other,other,paper.jar\n", {Q("other")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetHostTree();
+        if (c.Loaded)
+            WriteHostFile(CatalogueFile, *c.Loaded);
+        else
+            HostShell(Q("rm -f ") + CatalogueFile);
+        TClient client(*h);
+        client.Catalogue.LoadIcons = false;
+        client.Catalogue.LoadServerCatalogue();
+        ASSERT_EQ(client.Catalogue.LastError, QString());
+        if (c.Changed)
+            WriteHostFile(CatalogueFile, *c.Changed);
+        else
+            HostShell(Q("rm -f ") + CatalogueFile);
+
+        TServer mineToo;
+        mineToo.Name = Q("Mine");
+        mineToo.UXID = Q("mine");
+        mineToo.Folder = Q("mine");
+        client.State.Servers.append(mineToo);
+        EXPECT_FALSE(client.Catalogue.SaveServerCatalogue());
+        EXPECT_EQ(client.Catalogue.LastError,
+                  Q("The server catalogue ~/Servers/Data/info.conf was changed on the host since "
+                    "it was loaded, perhaps by another administrator. Nothing was saved: the "
+                    "catalogue has been reloaded with that change, so make yours again."));
+        if (c.Changed)
+            EXPECT_EQ(ReadHostFile(CatalogueFile), *c.Changed);
+        else
+            EXPECT_EQ(HostShell(Q("[ -e ") + CatalogueFile + Q(" ] && echo there || echo gone")),
+                      Q("gone\n"));
+        QStringList ids;
+        for (const TServer& s : client.State.Servers) ids.append(s.UXID);
+        EXPECT_EQ(ids, c.Reloaded);
+
+        // The reloaded catalogue is what the host holds now: the change goes in.
+        client.State.Servers.append(mineToo);
+        ASSERT_TRUE(client.Catalogue.SaveServerCatalogue())
+            << client.Catalogue.LastError.toStdString();
+        EXPECT_EQ(ReadHostFile(CatalogueFile),
+                  c.Changed.value_or(QByteArray()) + "Mine,mine,mine,\n");
+        // And what it wrote is what it saves against next time.
+        ASSERT_TRUE(client.Catalogue.SaveServerCatalogue())
+            << client.Catalogue.LastError.toStdString();
+    }
 }
 
 TEST(CatalogueHost, CliServers) {
