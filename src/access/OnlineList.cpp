@@ -17,13 +17,13 @@ const QString ListMissing = QStringLiteral("missing\n");
 
 }  // namespace
 
-QStringList TOnlineList::Entries(QString Text) {
-    Text.remove(QLatin1Char('\r'));
-    Text.remove(QLatin1Char('\n'));
-    return Text.split(QLatin1Char(','));
+QStringList TOnlineList::SplitEntries(QString ListText) {
+    ListText.remove(QLatin1Char('\r'));
+    ListText.remove(QLatin1Char('\n'));
+    return ListText.split(QLatin1Char(','));
 }
 
-QString TOnlineList::Text(const QStringList& Entries) {
+QString TOnlineList::JoinEntries(const QStringList& Entries) {
     QString text;
     for (const QString& e : Entries)
         if (!e.isEmpty()) text += e + QLatin1Char(',');
@@ -34,17 +34,17 @@ std::optional<QStringList> TOnlineList::Read() {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     if (FTransfer.LoadFileStream(HostPaths::OnlineLog, buffer))
-        return Entries(QString::fromUtf8(buffer.data()));
+        return SplitEntries(QString::fromUtf8(buffer.data()));
     QString answer;
     if (FTransfer.Files().Runner().RunCommand(FormatS(ListExistsCommand, {HostPaths::OnlineLog}),
                                               answer, true, false) &&
         answer == ListMissing)
-        return Entries(QString());
+        return SplitEntries(QString());
     return std::nullopt;
 }
 
 bool TOnlineList::Write(const QStringList& Entries) {
-    return FTransfer.WriteFileText(HostPaths::OnlineLog, Text(Entries));
+    return FTransfer.WriteFileText(HostPaths::OnlineLog, JoinEntries(Entries));
 }
 
 bool TOnlineList::Add(const QString& UserID) {

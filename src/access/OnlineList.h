@@ -24,9 +24,9 @@ public:
     bool Remove(const QString& UserID);
 
     // The entries of the list's text: CR and LF removed, split at ",".
-    static QStringList Entries(QString Text);
+    static QStringList SplitEntries(QString ListText);
     // Every non-empty entry followed by ",".
-    static QString Text(const QStringList& Entries);
+    static QString JoinEntries(const QStringList& Entries);
 
 private:
     // The entries on the host; a list that does not exist reads as empty.

@@ -127,11 +127,11 @@ TEST(OnlineList, WritesTheListBackOnlyWhenItWasRead) {
     }
 }
 
-TEST(OnlineList, EntriesAndText) {
+TEST(OnlineList, SplitsAndJoinsEntries) {
     struct Case {
         QString Text;
         QStringList Entries;
-        QString Back;  // Text of Entries
+        QString Back;  // JoinEntries of Entries
     };
     const Case cases[] = {
         {QString(), {QString()}, QString()},
@@ -141,8 +141,8 @@ TEST(OnlineList, EntriesAndText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text.toStdString());
-        EXPECT_EQ(TOnlineList::Entries(c.Text), c.Entries);
-        EXPECT_EQ(TOnlineList::Text(c.Entries), c.Back);
+        EXPECT_EQ(TOnlineList::SplitEntries(c.Text), c.Entries);
+        EXPECT_EQ(TOnlineList::JoinEntries(c.Entries), c.Back);
     }
 }
 
