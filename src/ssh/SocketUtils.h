@@ -18,8 +18,11 @@ class IWinSock {
 public:
     virtual ~IWinSock() = default;
     // Creates a TCP stream socket of the family, resolves Host and connects to
-    // the first resolved address that accepts. Raises ESocketError.
-    virtual TSocket ConnectSocket(const QString& Host, uint16_t Port, uint8_t Family) = 0;
+    // the first resolved address that accepts. All attempts together take at
+    // most TimeoutMilliseconds (0: no limit); running over fails with the
+    // system's time-out error. Raises ESocketError.
+    virtual TSocket ConnectSocket(const QString& Host, uint16_t Port, uint8_t Family,
+                                  long TimeoutMilliseconds) = 0;
 };
 
 class TWinSock final : public IWinSock {
@@ -28,7 +31,8 @@ public:
     ~TWinSock() override;
     TWinSock(const TWinSock&) = delete;
     TWinSock& operator=(const TWinSock&) = delete;
-    TSocket ConnectSocket(const QString& Host, uint16_t Port, uint8_t Family) override;
+    TSocket ConnectSocket(const QString& Host, uint16_t Port, uint8_t Family,
+                          long TimeoutMilliseconds) override;
     static int InstanceCount();
 };
 
@@ -38,6 +42,10 @@ std::shared_ptr<IWinSock> GetWinSock();
 // ESocketError "Windows socket error: %s (%d), on API '%s'". Negative codes are
 // resolver (getaddrinfo) results, positive codes are errno values.
 void CheckSocketResult(int ErrorCode, const QString& Api);
+
+// Limits how long data sent on the socket may stay unacknowledged before the
+// system gives the connection up (TCP_USER_TIMEOUT); 0 keeps the system's default.
+void SetUnacknowledgedTimeout(TSocket Socket, unsigned Milliseconds);
 
 // The system's text for a socket or resolver error code.
 QString SocketErrorText(int ErrorCode);

@@ -5,24 +5,38 @@
 
 #include <QElapsedTimer>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 namespace korvath {
 
 namespace {
 
+// The number of a signal named as RFC 4254 names them (without "SIG"), on Linux.
+int SignalNumber(const QByteArray& Name) {
+    static const std::pair<const char*, int> known[] = {
+        {"HUP", 1},   {"INT", 2},   {"QUIT", 3},  {"ILL", 4},   {"ABRT", 6},
+        {"FPE", 8},   {"KILL", 9},  {"USR1", 10}, {"SEGV", 11}, {"USR2", 12},
+        {"PIPE", 13}, {"ALRM", 14}, {"TERM", 15}};
+    for (const auto& [name, number] : known)
+        if (Name == name) return number;
+    return 0;
+}
+
 class TSshExec final : public ISshExec {
 public:
     explicit TSshExec(ISshSessionPtr Session) : FSession(std::move(Session)) {}
 
     void SetBufferSize(int64_t Size) override { FBufferSize = Size > 0 ? Size : ExecBufferSize; }
+    void SetOutputLimit(int64_t Bytes) override { FOutputLimit = Bytes > 0 ? Bytes : 0; }
     void Cancel() override { FCancelled = true; }
 
     void Exec(const QString& Command, QString& Output, QString& ErrOutput,
               int& ExitCode) override {
         QByteArray out;
         QByteArray err;
-        if (Run(Command, out, err, ExitCode)) {
+        if (Run(Command, out, err, ExitCode,
+                FOutputLimit > 0 ? FOutputLimit : ExecTextOutputLimit)) {
             Output = out.isEmpty() ? QString() : FSession->DecodeText(out);
             ErrOutput = err.isEmpty() ? QString() : FSession->DecodeText(err);
         }
@@ -32,7 +46,7 @@ public:
                    int& ExitCode) override {
         QByteArray out;
         QByteArray err;
-        if (Run(Command, out, err, ExitCode)) {
+        if (Run(Command, out, err, ExitCode, FOutputLimit > 0 ? FOutputLimit : ExecOutputLimit)) {
             Output = std::move(out);
             ErrOutput = std::move(err);
         }
@@ -40,16 +54,29 @@ public:
 
 private:
     // Runs the command; true when the outputs were read (not cancelled).
-    bool Run(const QString& Command, QByteArray& out, QByteArray& err, int& ExitCode) {
+    bool Run(const QString& Command, QByteArray& out, QByteArray& err, int& ExitCode,
+             int64_t Limit) {
         if (FSession->GetSessionState() != session_Authorized)
             throw ESshError(QStringLiteral("LibSsh2 session is not connected and authorised"));
         FCancelled = false;
         LIBSSH2_SESSION* session = FSession->GetSessionHandle();
-        LIBSSH2_CHANNEL* channel = libssh2_channel_open_ex(
-            session, "session", sizeof("session") - 1, ExecWindowSize, ExecPacketSize, nullptr, 0);
-        if (channel == nullptr)
-            RaiseLibSsh2Error(libssh2_session_last_errno(session), FSession.get(),
-                              QStringLiteral("libssh2_channel_open_session"));
+        // Every step runs without blocking and waits here, so that the link is
+        // checked for life the whole time (see Await).
+        FSession->SetBlockingMode(false);
+        struct RestoreBlocking {
+            ISshSession* s;
+            ~RestoreBlocking() { s->SetBlockingMode(true); }
+        } restoreBlocking{FSession.get()};
+        LIBSSH2_CHANNEL* channel = nullptr;
+        Await(
+            [&] {
+                channel = libssh2_channel_open_ex(session, "session", sizeof("session") - 1,
+                                                  ExecWindowSize, ExecPacketSize, nullptr, 0);
+                if (channel != nullptr) return 0;
+                const int rc = libssh2_session_last_errno(session);
+                return rc < 0 ? rc : LIBSSH2_ERROR_CHANNEL_FAILURE;
+            },
+            QStringLiteral("libssh2_channel_open_session"));
 
         // Whatever happens from here on, the channel is released and the session
         // goes back to blocking mode.
@@ -59,28 +86,77 @@ private:
             ~Cleanup() {
                 // In blocking mode, so that a channel left open by a cancel is
                 // really closed and released rather than dropped on would-block.
+                // On a link found dead the socket is shut down, so this returns
+                // at once.
                 s->SetBlockingMode(true);
                 libssh2_channel_free(c);
             }
         } cleanup{FSession.get(), channel};
 
         const QByteArray command = FSession->EncodeText(Command);
-        CheckLibSsh2Result(
-            libssh2_channel_process_startup(channel, "exec", sizeof("exec") - 1,
-                                            command.constData(),
-                                            static_cast<unsigned>(command.size())),
-            FSession.get(), QStringLiteral("libssh2_channel_exec"));
+        Await(
+            [&] {
+                return libssh2_channel_process_startup(channel, "exec", sizeof("exec") - 1,
+                                                       command.constData(),
+                                                       static_cast<unsigned>(command.size()));
+            },
+            QStringLiteral("libssh2_channel_exec"));
 
-        ReadBothStreams(channel, out, err);
-        const bool read = !FCancelled;
-        // The reads left the session non-blocking. A finished command is closed
-        // in blocking mode: the close then waits for the host's own close, and
-        // with it for the exit status, which may arrive after the end of both
-        // streams. A cancelled one is closed without waiting.
-        FSession->SetBlockingMode(!FCancelled);
-        libssh2_channel_close(channel);
-        ExitCode = FCancelled ? ExecCancelledExitCode : libssh2_channel_get_exit_status(channel);
-        return read;
+        ReadBothStreams(channel, out, err, Limit);
+        if (FCancelled) {
+            // Closed without waiting for the host.
+            libssh2_channel_close(channel);
+            ExitCode = ExecCancelledExitCode;
+            return false;
+        }
+        // The close waits for the host's own close, and with it for the exit
+        // status, which may arrive after the end of both streams. A channel that
+        // does not close never delivered one: that is a failure, not a success.
+        Await([&] { return libssh2_channel_close(channel); },
+              QStringLiteral("libssh2_channel_close"));
+        ExitCode = libssh2_channel_get_exit_status(channel);
+        char* signal = nullptr;
+        size_t signalLength = 0;
+        if (libssh2_channel_get_exit_signal(channel, &signal, &signalLength, nullptr, nullptr,
+                                            nullptr, nullptr) == 0 &&
+            signal != nullptr) {
+            // Killed (by the host's memory guard, an administrator, itself): what
+            // it printed is cut short, so this is a failure whatever the status says.
+            const QByteArray name(signal, static_cast<qsizetype>(signalLength));
+            libssh2_free(session, signal);
+            const int number = SignalNumber(name);
+            ExitCode = number > 0 ? 128 + number : ExecUnknownSignalExitCode;
+            if (!err.isEmpty() && !err.endsWith('\n')) err.append('\n');
+            err.append(
+                FSession->EncodeText(QStringLiteral("The command was ended by the signal %1.\n")
+                                         .arg(FSession->DecodeText(name))));
+        }
+        return true;
+    }
+
+    // Repeats Step (a non-blocking libssh2 call) while it would block, waiting
+    // for the socket in between and checking that the host is alive; raises
+    // its error, or libssh2's time-out error once the session time-out passed.
+    template <class TStep>
+    void Await(TStep Step, const QString& Api) {
+        LIBSSH2_SESSION* session = FSession->GetSessionHandle();
+        const long timeout = libssh2_session_get_timeout(session);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (;;) {
+            const int rc = Step();
+            if (rc != LIBSSH2_ERROR_EAGAIN) {
+                CheckLibSsh2Result(rc, FSession.get(), Api);
+                return;
+            }
+            FSession->CheckServerAlive();
+            if (timeout > 0 && elapsed.elapsed() >= timeout) {
+                libssh2_session_set_last_error(session, LIBSSH2_ERROR_TIMEOUT,
+                                               "Timed out waiting on socket");
+                RaiseLibSsh2Error(LIBSSH2_ERROR_TIMEOUT, FSession.get(), Api);
+            }
+            WaitReadable(1000);
+        }
     }
 
     // Waits up to one step for the session's socket to become readable.
@@ -95,13 +171,14 @@ private:
 
     // Drains standard output and error output as data arrives on either, so a
     // command that fills one stream's window while the other is still open never
-    // stalls. Before the first data the wait has no limit; once data flowed, a
-    // silence longer than the session time-out fails as a read time-out.
-    void ReadBothStreams(LIBSSH2_CHANNEL* channel, QByteArray& out, QByteArray& err) {
+    // stalls. Before the first data the wait has no limit as long as the host
+    // answers the liveness check; once data flowed, a silence longer than the
+    // session time-out fails as a read time-out. More output than Limit fails.
+    void ReadBothStreams(LIBSSH2_CHANNEL* channel, QByteArray& out, QByteArray& err,
+                         int64_t Limit) {
         LIBSSH2_SESSION* session = FSession->GetSessionHandle();
         const long timeout = libssh2_session_get_timeout(session);
         std::vector<char> buffer(static_cast<size_t>(FBufferSize));
-        FSession->SetBlockingMode(false);
         bool started = false;
         bool outEnded = false;
         bool errEnded = false;
@@ -122,6 +199,11 @@ private:
                         ended = true;
                         break;
                     }
+                    if (out.size() + err.size() + n > Limit)
+                        throw ESshError(
+                            QStringLiteral("The command's output is larger than the limit of "
+                                           "%1 bytes; it was stopped")
+                                .arg(Limit));
                     sink.append(buffer.data(), n);
                     progress = true;
                 }
@@ -132,6 +214,7 @@ private:
                 idle.restart();
                 continue;
             }
+            FSession->CheckServerAlive();
             if (WaitReadable(1000)) continue;
             if (started && timeout > 0 && idle.elapsed() >= timeout) {
                 libssh2_session_set_last_error(session, LIBSSH2_ERROR_TIMEOUT,
@@ -144,6 +227,7 @@ private:
 
     ISshSessionPtr FSession;
     int64_t FBufferSize = ExecBufferSize;
+    int64_t FOutputLimit = 0;  // 0: the default of the form
     std::atomic<bool> FCancelled{false};
 };
 

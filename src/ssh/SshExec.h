@@ -15,10 +15,19 @@ class ISshExec {
 public:
     virtual ~ISshExec() = default;
     virtual void SetBufferSize(int64_t Size) = 0;
+    // The most a command may print (standard output and error output
+    // together); a command that prints more fails with ESshError. 0 restores
+    // the defaults, ExecOutputLimit for the byte form and ExecTextOutputLimit
+    // for the text form.
+    virtual void SetOutputLimit(int64_t Bytes) { static_cast<void>(Bytes); }
     // Safe from another thread: an Exec in progress stops at its next wait or read.
     virtual void Cancel() = 0;
     // Runs Command; returns when both output streams have ended and the channel is
-    // closed, or when cancelled (ExitCode 130). Raises ESshError / ESocketError.
+    // closed, or when cancelled (ExitCode 130). A command ended by a signal
+    // gives 128 plus the signal's number (as a shell reports it) and a line
+    // naming the signal at the end of ErrOutput. Raises ESshError /
+    // ESocketError, also when the link to the host is found dead or the
+    // channel closes without an exit status.
     virtual void Exec(const QString& Command, QString& Output, QString& ErrOutput,
                       int& ExitCode) = 0;
     // Exec with the outputs as the bytes the host sent, undecoded: for large
@@ -41,5 +50,10 @@ constexpr uint32_t ExecWindowSize = 0x10000;
 constexpr uint32_t ExecPacketSize = 0x8000;
 constexpr int64_t ExecBufferSize = 8191;
 constexpr int ExecCancelledExitCode = 130;
+// Exit code of a command ended by a signal whose number is not known here.
+constexpr int ExecUnknownSignalExitCode = 255;
+constexpr int64_t ExecOutputLimit = int64_t{256} << 20;
+// Decoded text takes twice its bytes again, so the text form allows less.
+constexpr int64_t ExecTextOutputLimit = int64_t{64} << 20;
 
 }  // namespace korvath

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +21,28 @@ namespace {
 void* SshAlloc(size_t count, void** /*abstract*/) { return std::calloc(1, count == 0 ? 1 : count); }
 void SshFree(void* ptr, void** /*abstract*/) { std::free(ptr); }
 void* SshRealloc(void* ptr, size_t count, void** /*abstract*/) { return std::realloc(ptr, count); }
+
+// Return codes of libssh2 that mean the link failed rather than that the host
+// gave an answer: an authentication call that ends with one of these has not
+// been refused, it could not be asked.
+bool IsTransportFailure(int ReturnCode) {
+    switch (ReturnCode) {
+        case LIBSSH2_ERROR_SOCKET_NONE:
+        case LIBSSH2_ERROR_BANNER_RECV:
+        case LIBSSH2_ERROR_BANNER_SEND:
+        case LIBSSH2_ERROR_SOCKET_SEND:
+        case LIBSSH2_ERROR_TIMEOUT:
+        case LIBSSH2_ERROR_SOCKET_DISCONNECT:
+        case LIBSSH2_ERROR_PROTO:
+        case LIBSSH2_ERROR_SOCKET_TIMEOUT:
+        case LIBSSH2_ERROR_SOCKET_RECV:
+        case LIBSSH2_ERROR_KEX_FAILURE:
+        case LIBSSH2_ERROR_DECRYPT:
+            return true;
+        default:
+            return false;
+    }
+}
 
 class TSshSession final : public ISshSession {
 public:
@@ -74,7 +99,39 @@ public:
         FKeybIntEvent = std::move(Callback);
     }
     void SetKeepAlive(bool WantReply, unsigned Interval) override {
+        FAliveWantReply = WantReply;
+        FAliveInterval = Interval;
         if (FAddr != nullptr) libssh2_keepalive_config(FAddr, WantReply ? 1 : 0, Interval);
+    }
+    void SetServerAlive(unsigned IntervalSeconds, unsigned CountMax) override {
+        FAliveWantReply = true;
+        FAliveInterval = IntervalSeconds;
+        FAliveCountMax = CountMax;
+        if (FState != session_Disconnected) ApplyServerAlive();
+    }
+    void CheckServerAlive() override {
+        if (FAddr == nullptr || !AliveCheckOn()) return;
+        if (!FLinkLost) {
+            const int rc = libssh2_keepalive_send(FAddr, nullptr);
+            if (rc != 0 && rc != LIBSSH2_ERROR_EAGAIN)
+                RaiseLibSsh2Error(rc, this, QStringLiteral("libssh2_keepalive_send"));
+            // The silence is counted from the first check after the host last
+            // sent anything, so that an idle time between commands does not count.
+            if (!FAwaitingSince.isValid()) FAwaitingSince.start();
+            if (FAwaitingSince.elapsed() < static_cast<qint64>(AliveWindowSeconds()) * 1000) return;
+            // Nothing, not even the replies to the keepalives, came for the whole
+            // window: the link is gone without a reset. Shutting the socket down
+            // makes every later call on it fail at once instead of waiting out
+            // its own time-out (closing a channel, disconnecting).
+            FLinkLost = true;
+            if (FSock != InvalidSocket) ::shutdown(FSock, SHUT_RDWR);
+        }
+        const QByteArray text =
+            QStringLiteral("The host has not answered for %1 seconds; the connection is lost")
+                .arg(AliveWindowSeconds())
+                .toUtf8();
+        libssh2_session_set_last_error(FAddr, LIBSSH2_ERROR_TIMEOUT, text.constData());
+        RaiseLibSsh2Error(LIBSSH2_ERROR_TIMEOUT, this, QStringLiteral("libssh2_keepalive_send"));
     }
     void SetKnownHostCheck(bool EnableCheck, const TKnownHostCheckPolicy& Policy,
                            const QString& KnownHostsFile) override {
@@ -106,15 +163,30 @@ public:
     }
 
     void Connect(uint8_t Family) override {
-        FSock = FWinSock->ConnectSocket(FHost, FPort, Family);
+        FLinkLost = false;
+        FAwaitingSince.invalidate();
+        FSock = FWinSock->ConnectSocket(FHost, FPort, Family, FTimeout);
         FAddr = libssh2_session_init_ex(SshAlloc, SshFree, SshRealloc, this);
         if (FAddr == nullptr) throw ESshError(QStringLiteral("LibSsh2 error: Failed to initialize session"));
+        // Every byte from the host passes through Receive, which notes when the
+        // host last sent anything, for the liveness check.
+        void* receive = nullptr;
+        auto* receiveFunction = &Receive;
+        static_assert(sizeof receive == sizeof receiveFunction);
+        std::memcpy(&receive, &receiveFunction, sizeof receive);
+        libssh2_session_callback_set(FAddr, LIBSSH2_CALLBACK_RECV, receive);
         libssh2_session_flag(FAddr, LIBSSH2_FLAG_COMPRESS, FCompression ? 1 : 0);
+        // The time-out is in force from the first byte: a host that accepts the
+        // connection and then says nothing fails the handshake instead of
+        // holding it for ever.
+        SetBlockingMode(true);
+        SetTimeout(FTimeout);
         CheckLibSsh2Result(libssh2_session_handshake(FAddr, FSock), this,
                            QStringLiteral("libssh2_session_handshake"));
-        SetBlockingMode(true);
         FState = session_Connected;
-        SetTimeout(SessionTimeout);
+        // Keepalives only once the keys are exchanged: before that they would be
+        // sent in the clear, out of the protocol's order.
+        ApplyServerAlive();
         if (FKnownHostCheckSettings.EnableCheck) {
             try {
                 CheckKnownHost();
@@ -132,6 +204,7 @@ public:
         }
         FAddr = nullptr;
         FLastAuthList = nullptr;
+        FLinkLost = false;
         if (FSock != InvalidSocket) ::close(FSock);
         FSock = InvalidSocket;
         FState = session_Disconnected;
@@ -153,6 +226,9 @@ public:
             if (methods.contains(QStringLiteral("hostbased"))) FAuthMethods.Include(amHostBased);
         } else if (libssh2_userauth_authenticated(FAddr) != 0) {
             FState = session_Authorized;
+        } else {
+            RaiseOnTransportFailure(libssh2_session_last_errno(FAddr),
+                                    QStringLiteral("libssh2_userauth_list"));
         }
         return FAuthMethods;
     }
@@ -174,11 +250,11 @@ public:
         if (!QueryAuthMethods(UserName).Contains(amPassword)) return false;
         const QByteArray user = EncodeText(UserName);
         const QByteArray pass = EncodeText(Password);
-        const bool ok = libssh2_userauth_password_ex(FAddr, user.constData(),
-                                                     static_cast<unsigned>(user.size()),
-                                                     pass.constData(),
-                                                     static_cast<unsigned>(pass.size()),
-                                                     nullptr) == 0;
+        const int rc = libssh2_userauth_password_ex(
+            FAddr, user.constData(), static_cast<unsigned>(user.size()), pass.constData(),
+            static_cast<unsigned>(pass.size()), nullptr);
+        RaiseOnTransportFailure(rc, QStringLiteral("libssh2_userauth_password_ex"));
+        const bool ok = rc == 0;
         if (ok) Authorised(UserName);
         return ok;
     }
@@ -191,10 +267,11 @@ public:
         const QByteArray user = EncodeText(UserName);
         const QByteArray key = EncodeText(PrivateKeyFile);
         const QByteArray phrase = EncodeText(PassPhrase);
-        const bool ok =
-            libssh2_userauth_publickey_fromfile_ex(FAddr, user.constData(),
-                                                   static_cast<unsigned>(user.size()), nullptr,
-                                                   key.constData(), phrase.constData()) == 0;
+        const int rc = libssh2_userauth_publickey_fromfile_ex(
+            FAddr, user.constData(), static_cast<unsigned>(user.size()), nullptr, key.constData(),
+            phrase.constData());
+        RaiseOnTransportFailure(rc, QStringLiteral("libssh2_userauth_publickey_fromfile_ex"));
+        const bool ok = rc == 0;
         if (ok) Authorised(UserName);
         return ok;
     }
@@ -244,9 +321,11 @@ public:
         bool ok = false;
         if (methods.Contains(amInteractive) && !IsWindowsServer()) {
             const QByteArray user = EncodeText(UserName);
-            ok = libssh2_userauth_keyboard_interactive_ex(FAddr, user.constData(),
-                                                          static_cast<unsigned>(user.size()),
-                                                          &KeyboardInteractiveResponder) == 0;
+            const int rc = libssh2_userauth_keyboard_interactive_ex(
+                FAddr, user.constData(), static_cast<unsigned>(user.size()),
+                &KeyboardInteractiveResponder);
+            RaiseOnTransportFailure(rc, QStringLiteral("libssh2_userauth_keyboard_interactive_ex"));
+            ok = rc == 0;
         } else if (methods.Contains(amPassword)) {
             const QString answer =
                 FKeybIntEvent(QString(), QString(), QStringLiteral("Password: "), false);
@@ -269,6 +348,7 @@ public:
 
     QString GetUserName() const override { return FUserName; }
     void SetTimeout(long Milliseconds) override {
+        FTimeout = Milliseconds;
         if (FAddr != nullptr) libssh2_session_set_timeout(FAddr, Milliseconds);
     }
 
@@ -280,6 +360,33 @@ public:
     }
 
 private:
+    static ssize_t Receive(libssh2_socket_t Socket, void* Buffer, size_t Length, int Flags,
+                           void** Abstract) {
+        const ssize_t n = ::recv(Socket, Buffer, Length, Flags);
+        if (n < 0) return errno == EWOULDBLOCK ? -EAGAIN : -errno;
+        if (n > 0) static_cast<TSshSession*>(*Abstract)->FAwaitingSince.invalidate();
+        return n;
+    }
+
+    bool AliveCheckOn() const {
+        return FAliveWantReply && FAliveInterval > 0 && FAliveCountMax > 0;
+    }
+
+    // libssh2 sends keepalives at most every 2 seconds (an interval of 1 counts as 2).
+    unsigned AliveWindowSeconds() const { return std::max(FAliveInterval, 2u) * FAliveCountMax; }
+
+    void ApplyServerAlive() {
+        if (FAddr == nullptr) return;
+        libssh2_keepalive_config(FAddr, FAliveWantReply ? 1 : 0, FAliveInterval);
+        // Data the host does not acknowledge for as long fails the socket too,
+        // so a write into a dead link cannot wait longer than the check does.
+        SetUnacknowledgedTimeout(FSock, AliveCheckOn() ? AliveWindowSeconds() * 1000 : 0);
+    }
+
+    void RaiseOnTransportFailure(int ReturnCode, const QString& Api) {
+        if (IsTransportFailure(ReturnCode)) RaiseLibSsh2Error(ReturnCode, this, Api);
+    }
+
     // libssh2 before 1.11 keeps only the latest method list it returned and
     // frees just that one with the session: each new query orphans the previous
     // list. Release it here once the session no longer points at it.
@@ -355,14 +462,24 @@ private:
             ~Release() { libssh2_knownhost_free(h); }
         } release{hosts};
 
-        const QByteArray fileName = QFile::encodeName(file);
-        const int count =
-            libssh2_knownhost_readfile(hosts, fileName.constData(), LIBSSH2_KNOWNHOST_FILE_OPENSSH);
-        if (count < 0) {
+        // Read line by line rather than with libssh2's whole-file reader, which
+        // stops at the first line it cannot parse: a malformed line is skipped,
+        // and the entries after it still count (a changed key stays a changed key).
+        QFile known(file);
+        if (!known.open(QIODevice::ReadOnly)) {
             ApplyKnownHostPolicy(khcsFailure, hosts, key, keyLen, keyType);
             return;
         }
-        if (count == 0) {
+        int readable = 0;  // lines read without error: entries, comments, blank lines
+        while (!known.atEnd()) {
+            const QByteArray line = known.readLine();
+            if (libssh2_knownhost_readline(hosts, line.constData(),
+                                           static_cast<size_t>(line.size()),
+                                           LIBSSH2_KNOWNHOST_FILE_OPENSSH) == 0)
+                ++readable;
+        }
+        known.close();
+        if (readable == 0) {
             ApplyKnownHostPolicy(khcsNotFound, hosts, key, keyLen, keyType);
             return;
         }
@@ -375,6 +492,34 @@ private:
                 check >= khcsMisMatch && check <= khcsFailure ? check : khcsFailure);
             ApplyKnownHostPolicy(state, hosts, key, keyLen, keyType);
         }
+    }
+
+    // Appends the accepted key as one line in OpenSSH's format. The rest of the
+    // file is the user's and stays exactly as it is: comments, lists of names,
+    // lines this program cannot read.
+    void RecordHostKey(LIBSSH2_KNOWNHOSTS* Hosts, const char* Key, size_t KeyLen, int KeyType) {
+        const QByteArray name = KnownHostName();
+        const int typeMask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW |
+                             ((KeyType + 1) << LIBSSH2_KNOWNHOST_KEY_SHIFT);
+        libssh2_knownhost* entry = nullptr;
+        if (libssh2_knownhost_addc(Hosts, name.constData(), nullptr, Key, KeyLen, nullptr, 0,
+                                   typeMask, &entry) != 0)
+            return;
+        size_t length = 0;
+        QByteArray line(4096, '\0');
+        if (libssh2_knownhost_writeline(Hosts, entry, line.data(), static_cast<size_t>(line.size()),
+                                        &length, LIBSSH2_KNOWNHOST_FILE_OPENSSH) != 0)
+            return;
+        line.truncate(static_cast<qsizetype>(length));
+        if (!line.endsWith('\n')) line.append('\n');
+        QFile file(FKnownHostCheckSettings.KnownHostsFile);
+        if (!file.open(QIODevice::ReadWrite)) return;
+        // A last line without its line break gets one, so that the new line
+        // stays a line of its own.
+        if (file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n")
+            line.prepend('\n');
+        file.seek(file.size());
+        file.write(line);
     }
 
     void ApplyKnownHostPolicy(TKnownHostCheckState State, LIBSSH2_KNOWNHOSTS* Hosts,
@@ -394,17 +539,8 @@ private:
                 action = answer == QStringLiteral("yes") ? khcaContinue : khcaStop;
             }
         }
-        if (action == khcaContinue && Hosts != nullptr && Key != nullptr) {
-            const QByteArray name = KnownHostName();
-            const int typeMask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW |
-                                 ((KeyType + 1) << LIBSSH2_KNOWNHOST_KEY_SHIFT);
-            if (libssh2_knownhost_addc(Hosts, name.constData(), nullptr, Key, KeyLen, nullptr, 0,
-                                       typeMask, nullptr) == 0) {
-                const QByteArray fileName = QFile::encodeName(FKnownHostCheckSettings.KnownHostsFile);
-                libssh2_knownhost_writefile(Hosts, fileName.constData(),
-                                            LIBSSH2_KNOWNHOST_FILE_OPENSSH);
-            }
-        }
+        if (action == khcaContinue && Hosts != nullptr && Key != nullptr)
+            RecordHostKey(Hosts, Key, KeyLen, KeyType);
         if (action == khcaStop) throw Exception(question);
     }
 
@@ -423,6 +559,12 @@ private:
     TKnownHostCheckSettings FKnownHostCheckSettings;
     TKeybInteractiveCallback FKeybIntEvent;
     TKnownHostCheckState FLastCheck = khcsMatch;
+    long FTimeout = SessionTimeout;
+    bool FAliveWantReply = true;
+    unsigned FAliveInterval = ServerAliveInterval;
+    unsigned FAliveCountMax = ServerAliveCountMax;
+    QElapsedTimer FAwaitingSince;  // invalid: the host sent something since the last check
+    bool FLinkLost = false;
 };
 
 }  // namespace

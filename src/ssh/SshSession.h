@@ -58,7 +58,18 @@ constexpr uint16_t CP_UTF8_PAGE = 65001;
 // ISO 8859-1, the one other code page a session can be switched to.
 constexpr uint16_t CP_LATIN1_PAGE = 28591;
 
+// Limit of every blocking step: the TCP connect, the handshake, each
+// authentication exchange and each blocking call on a channel.
 constexpr int SessionTimeout = 30000;
+
+// The liveness check while a command runs: a keepalive that wants a reply
+// every ServerAliveInterval seconds, and the link is taken as dead when
+// nothing at all has come from the host for ServerAliveCountMax intervals.
+// A dead link is found at most one check step (a second) after that.
+constexpr unsigned ServerAliveInterval = 10;
+constexpr unsigned ServerAliveCountMax = 3;
+static_assert(ServerAliveInterval * ServerAliveCountMax + 2 < 45,
+              "a dead link must be reported within 45 seconds");
 
 // One SSH connection: socket, libssh2 session, handshake, known-host check and
 // user authentication.
@@ -78,6 +89,14 @@ public:
     virtual void SetCodePage(uint16_t Value) = 0;
     virtual void SetPromptCallback(TKeybInteractiveCallback Callback) = 0;
     virtual void SetKeepAlive(bool WantReply, unsigned Interval) = 0;
+    // Keepalives that want a reply every IntervalSeconds, and a link silent for
+    // CountMax intervals is dead (see CheckServerAlive). 0 for either turns
+    // the check off. Applies now when connected, and to every later Connect.
+    virtual void SetServerAlive(unsigned IntervalSeconds, unsigned CountMax) = 0;
+    // Sends a keepalive when one is due. When nothing has come from the host
+    // for the whole liveness window, shuts the connection down (so that no
+    // later call waits on it) and raises ESshError with libssh2's time-out code.
+    virtual void CheckServerAlive() = 0;
     virtual void SetKnownHostCheck(bool EnableCheck, const TKnownHostCheckPolicy& Policy,
                                    const QString& KnownHostsFile) = 0;
     virtual void Connect(uint8_t Family) = 0;
@@ -93,6 +112,8 @@ public:
                                  const QString& PassPhrase) = 0;
     virtual bool AuthenticateAgent(const QString& UserName) = 0;
     virtual QString GetUserName() const = 0;
+    // The limit of each blocking step (see SessionTimeout); kept for the next
+    // Connect as well. 0: no limit.
     virtual void SetTimeout(long Milliseconds) = 0;
 
     // Text conversion in the session's code page.

@@ -4,9 +4,10 @@
 #include <QThread>
 #include <thread>
 
+#include "TestHost.h"
+#include "Watchdog.h"
 #include "ssh/Exception.h"
 #include "ssh/SshExec.h"
-#include "TestHost.h"
 
 using namespace korvath;
 
@@ -65,10 +66,24 @@ TEST(SshExecHost, OutputsAndExitCodes) {
 TEST(SshExecHost, LargeErrorOutputWhileStandardOutputIsOpen) {
     KORVATH_REQUIRE_TEST_HOST(h);
     ISshSessionPtr s = test::ConnectTestSession(*h);
-    s->SetTimeout(5000);  // a stall would surface as a read time-out
+    s->SetTimeout(5000);
     ISshExecPtr exec = CreateSshExec(s);
-    const Result r = ExecOnce(*exec, QStringLiteral(
-        "head -c 300000 /dev/zero | tr '\\0' e >&2; echo out; head -c 200000 /dev/zero | tr '\\0' f >&2"));
+    // A stall (the error output's window full while standard output is read)
+    // prints nothing and the host stays alive, so nothing in the client ends
+    // it: the watchdog does, and cuts the link to get the reader back.
+    Result r;
+    test::RunWithWatchdog(
+        std::chrono::seconds(20),
+        [&] {
+            r = ExecOnce(*exec,
+                         QStringLiteral("head -c 300000 /dev/zero | tr '\\0' e >&2; echo out; "
+                                        "head -c 200000 /dev/zero | tr '\\0' f >&2"));
+        },
+        [&] {
+            exec->Cancel();
+            ::shutdown(s->GetSocketHandle(), SHUT_RDWR);
+        },
+        "the command stalled: large error output was not read while standard output was open");
     EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(r.Out, QStringLiteral("out\n"));
     EXPECT_EQ(r.Err, QString(300000, QLatin1Char('e')) + QString(200000, QLatin1Char('f')));
@@ -120,5 +135,83 @@ TEST(SshExecHost, RefusesAnUnauthorisedSession) {
         FAIL() << "ran on an unauthorised session";
     } catch (const ESshError& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("LibSsh2 session is not connected and authorised"));
+    }
+}
+
+TEST(SshExecHost, CommandEndedBySignalFails) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    ISshSessionPtr s = test::ConnectTestSession(*h);
+    ISshExecPtr exec = CreateSshExec(s);
+    struct Case {
+        const char* Command;
+        QString Out;
+        int Code;
+        const char* Signal;
+    };
+    const Case cases[] = {
+        {"kill -9 $$", QString(), 137, "KILL"},
+        {"echo partial; echo oops >&2; kill -TERM $$", QStringLiteral("partial\n"), 143, "TERM"},
+        {"printf cut; kill -SEGV $$", QStringLiteral("cut"), 139, "SEGV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Command);
+        const Result r = ExecOnce(*exec, QString::fromUtf8(c.Command));
+        EXPECT_EQ(r.Code, c.Code);
+        EXPECT_EQ(r.Out, c.Out);
+        EXPECT_TRUE(r.Err.endsWith(QStringLiteral("The command was ended by the signal %1.\n")
+                                       .arg(QLatin1String(c.Signal))))
+            << r.Err.toStdString();
+        QByteArray out, err;
+        int code = 0;
+        exec->ExecBytes(QString::fromUtf8(c.Command), out, err, code);
+        EXPECT_EQ(code, c.Code);
+        EXPECT_TRUE(err.endsWith("signal " + QByteArray(c.Signal) + ".\n")) << err.toStdString();
+    }
+    // The status of a command that ends normally still comes through.
+    EXPECT_EQ(ExecOnce(*exec, QStringLiteral("exit 9")).Code, 9);
+}
+
+TEST(SshExecHost, OutputBeyondTheLimitFails) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    ISshSessionPtr s = test::ConnectTestSession(*h);
+    ISshExecPtr exec = CreateSshExec(s);
+    exec->SetOutputLimit(100000);
+    const Result fits = ExecOnce(*exec, QStringLiteral("head -c 100000 /dev/zero | tr '\\0' a"));
+    EXPECT_EQ(fits.Code, 0);
+    EXPECT_EQ(fits.Out.size(), 100000);
+
+    struct Case {
+        const char* Command;
+        bool Bytes;
+    };
+    const Case cases[] = {
+        {"head -c 100001 /dev/zero", false},
+        {"head -c 60000 /dev/zero; head -c 60000 /dev/zero >&2", true},  // both streams count
+        {"cat /dev/zero", true},                                         // never ends by itself
+        {"cat /dev/zero >&2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Command);
+        QString out = QStringLiteral("before");
+        QByteArray bytes = "before";
+        int code = -99;
+        try {
+            if (c.Bytes) {
+                QByteArray err;
+                exec->ExecBytes(QString::fromUtf8(c.Command), bytes, err, code);
+            } else {
+                QString err;
+                exec->Exec(QString::fromUtf8(c.Command), out, err, code);
+            }
+            ADD_FAILURE() << "no limit";
+        } catch (const ESshError& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("The command's output is larger than the limit of 100000 "
+                                     "bytes; it was stopped"));
+        }
+        EXPECT_EQ(out, QStringLiteral("before"));
+        EXPECT_EQ(bytes, QByteArray("before"));
+        // The session goes on working.
+        EXPECT_EQ(ExecOnce(*exec, QStringLiteral("echo ok")).Out, QStringLiteral("ok\n"));
     }
 }

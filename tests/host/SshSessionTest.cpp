@@ -259,6 +259,62 @@ TEST(SshSessionHost, KnownHostCheck) {
     }
 }
 
+TEST(SshSessionHost, KnownHostsFileIsOnlyEverAppendedTo) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    const QString name = QStringLiteral("[%1]:%2").arg(h->Host).arg(h->Port);
+    const QString key = h->HostKeyLine.section(QLatin1Char(' '), 0, 1);  // type and key
+    const QString otherKey = QStringLiteral(
+        "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl");
+    const QString malformed = QStringLiteral("h ssh-rsa\n");  // a key type and no key
+    const QString recorded = name + QLatin1Char(' ') + key + QLatin1Char('\n');
+    struct Case {
+        const char* Name;
+        QString Before;
+        TKnownHostCheckState State;
+        bool Asked;
+        QString After;  // empty: the file stays as it was
+    };
+    const Case cases[] = {
+        {"new key: appended after comments, name lists and a malformed line, kept byte for byte",
+         QStringLiteral("# my hosts\r\nalpha,beta ") + otherKey + QStringLiteral(" me@there\n") +
+             malformed + QStringLiteral("\n   \ngamma ") + otherKey,
+         khcsNotFound, true,
+         QStringLiteral("# my hosts\r\nalpha,beta ") + otherKey + QStringLiteral(" me@there\n") +
+             malformed + QStringLiteral("\n   \ngamma ") + otherKey + QLatin1Char('\n') + recorded},
+        {"changed key below a malformed line: still refused",
+         malformed + name + QLatin1Char(' ') + otherKey + QLatin1Char('\n'), khcsMisMatch, false,
+         QString()},
+        {"recorded key below a malformed line: still matches", malformed + recorded, khcsMatch,
+         false, QString()},
+        {"nothing readable: the key is new", malformed + QStringLiteral("# only this\n"),
+         khcsNotFound, true, malformed + QStringLiteral("# only this\n") + recorded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("known_hosts"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.Before.toUtf8());
+        }
+        ISshSessionPtr s = CreateSshSession(h->Host, h->Port);
+        s->SetKnownHostCheck(true, {khcaContinue, khcaStop, khcaAsk, khcaAsk}, file);
+        PromptLog log;
+        log.Answer = QStringLiteral("yes");
+        s->SetPromptCallback(log.Callback());
+        const bool refused = c.State == khcsMisMatch;
+        if (refused)
+            EXPECT_THROW(s->Connect(AF_INET), Exception);
+        else
+            EXPECT_NO_THROW(s->Connect(AF_INET));
+        EXPECT_EQ(s->LastKnownHostCheck(), c.State);
+        EXPECT_EQ(!log.Entries.isEmpty(), c.Asked);
+        EXPECT_EQ(s->GetSessionState(), refused ? session_Disconnected : session_Connected);
+        EXPECT_EQ(ReadAll(file), c.After.isEmpty() ? c.Before : c.After);
+    }
+}
+
 TEST(SshSessionHost, ConnectionFailures) {
     KORVATH_REQUIRE_TEST_HOST(h);
     // A port nobody listens on: find one by binding and releasing it.
