@@ -195,20 +195,26 @@ TEST(SshExecHost, OutputBeyondTheLimitFails) {
         QString out = QStringLiteral("before");
         QByteArray bytes = "before";
         int code = -99;
-        try {
-            if (c.Bytes) {
-                QByteArray err;
-                exec->ExecBytes(QString::fromUtf8(c.Command), bytes, err, code);
-            } else {
-                QString err;
-                exec->Exec(QString::fromUtf8(c.Command), out, err, code);
-            }
-            ADD_FAILURE() << "no limit";
-        } catch (const ESshError& e) {
-            EXPECT_EQ(e.Message(),
-                      QStringLiteral("The command's output is larger than the limit of 100000 "
-                                     "bytes; it was stopped"));
-        }
+        // Without a limit, the endless output would be read for ever.
+        test::RunWithWatchdog(
+            std::chrono::seconds(20),
+            [&] {
+                try {
+                    if (c.Bytes) {
+                        QByteArray err;
+                        exec->ExecBytes(QString::fromUtf8(c.Command), bytes, err, code);
+                    } else {
+                        QString err;
+                        exec->Exec(QString::fromUtf8(c.Command), out, err, code);
+                    }
+                    ADD_FAILURE() << "no limit";
+                } catch (const ESshError& e) {
+                    EXPECT_EQ(e.Message(),
+                              QStringLiteral("The command's output is larger than the limit of "
+                                             "100000 bytes; it was stopped"));
+                }
+            },
+            [&] { exec->Cancel(); }, "endless output is read without a limit");
         EXPECT_EQ(out, QStringLiteral("before"));
         EXPECT_EQ(bytes, QByteArray("before"));
         // The session goes on working.
