@@ -2,6 +2,7 @@
 // real test host: a proxy in between freezes.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -189,4 +190,21 @@ TEST(SshLinkHost, QuietHealthyCommandOutlivesManyIntervals) {
     exec->Exec(QStringLiteral("sleep 7; echo slow"), out, err, code);
     EXPECT_EQ(out, QStringLiteral("slow\n"));
     EXPECT_EQ(code, 0);
+}
+
+TEST(SshLinkHost, UnacknowledgedDataGivesTheSocketUpWithinTheWindow) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    ISshSessionPtr s = test::ConnectTestSession(*h);
+    auto unacknowledgedLimit = [&] {
+        unsigned value = 0;
+        socklen_t length = sizeof value;
+        EXPECT_EQ(
+            ::getsockopt(s->GetSocketHandle(), IPPROTO_TCP, TCP_USER_TIMEOUT, &value, &length), 0);
+        return value;
+    };
+    EXPECT_EQ(unacknowledgedLimit(), ServerAliveInterval * ServerAliveCountMax * 1000);
+    s->SetServerAlive(TestAliveInterval, TestAliveCountMax);
+    EXPECT_EQ(unacknowledgedLimit(), TestAliveWindowMs);
+    s->SetServerAlive(0, TestAliveCountMax);  // check off: the system's default
+    EXPECT_EQ(unacknowledgedLimit(), 0u);
 }
