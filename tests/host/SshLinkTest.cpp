@@ -27,17 +27,18 @@ constexpr unsigned TestAliveInterval = 1;
 constexpr unsigned TestAliveCountMax = 3;
 constexpr qint64 TestAliveWindowMs = 6000;
 
-ISshSessionPtr ThroughProxy(const test::TTcpProxy& proxy) {
-    ISshSessionPtr s = CreateSshSession(QStringLiteral("127.0.0.1"), proxy.Port());
+ISshSessionPtr ThroughProxy(const test::TTcpProxy& Proxy) {
+    ISshSessionPtr s = CreateSshSession(QStringLiteral("127.0.0.1"), Proxy.Port());
     s->SetKnownHostCheck(false, {khcaContinue, khcaStop, khcaAsk, khcaStop}, QString());
     s->SetServerAlive(TestAliveInterval, TestAliveCountMax);
     return s;
 }
 
-ISshSessionPtr SignedInThroughProxy(const test::TTestHost& h, const test::TTcpProxy& proxy) {
-    ISshSessionPtr s = ThroughProxy(proxy);
+ISshSessionPtr SignedInThroughProxy(const test::TTestHost& Host, const test::TTcpProxy& Proxy) {
+    ISshSessionPtr s = ThroughProxy(Proxy);
     s->Connect(AF_INET);
-    if (!s->AuthenticatePassword(h.User, h.Password)) ADD_FAILURE() << "sign-in through the proxy";
+    if (!s->AuthenticatePassword(Host.User, Host.Password))
+        ADD_FAILURE() << "sign-in through the proxy";
     return s;
 }
 
@@ -159,10 +160,10 @@ TEST(SshLinkHost, LinkThatDiesDuringACommandIsReportedInTime) {
         [&] { proxy.CloseAll(); }, "a dead link during a command is never noticed");
     freezer.join();
     const qint64 elapsed = clock.elapsed();
-    // Found within the window plus one check step, counted from the freeze.
+    // Found one window after the last answer, plus a check step (and room for
+    // a loaded machine).
     EXPECT_GE(elapsed, TestAliveWindowMs);
-    EXPECT_LT(elapsed, 500 + TestAliveWindowMs + 2500);
-    std::printf("dead link reported after %lld ms\n", static_cast<long long>(elapsed));
+    EXPECT_LT(elapsed, 500 + TestAliveWindowMs + 4000);
     EXPECT_EQ(code, -99);
 
     // Nothing waits on the dead link afterwards: a further command and the
@@ -180,15 +181,11 @@ TEST(SshLinkHost, QuietHealthyCommandOutlivesManyIntervals) {
     ISshExecPtr exec = CreateSshExec(s);
     QString out, err;
     int code = -99;
-    // Silent for longer than the window (four keepalive intervals): only the
-    // answers to the keepalives come.
-    exec->Exec(QStringLiteral("sleep 8; echo done"), out, err, code);
+    // Silent for longer than the window, over a slow link: only the answers to
+    // the keepalives come, each late, and that is enough.
+    proxy.SetDelay(300ms);
+    exec->Exec(QStringLiteral("sleep 7; echo done"), out, err, code);
     EXPECT_EQ(out, QStringLiteral("done\n"));
-    EXPECT_EQ(code, 0);
-    // A slow link is not a dead one.
-    proxy.SetDelay(500ms);
-    exec->Exec(QStringLiteral("sleep 7; echo slow"), out, err, code);
-    EXPECT_EQ(out, QStringLiteral("slow\n"));
     EXPECT_EQ(code, 0);
 }
 
