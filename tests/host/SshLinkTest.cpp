@@ -13,6 +13,7 @@
 #include "TcpProxy.h"
 #include "TestHost.h"
 #include "Watchdog.h"
+#include "host/CommandRunner.h"
 #include "ssh/Exception.h"
 #include "ssh/SshExec.h"
 
@@ -134,43 +135,42 @@ TEST(SshLinkHost, AuthenticationOverADeadLinkIsATransportError) {
 TEST(SshLinkHost, LinkThatDiesDuringACommandIsReportedInTime) {
     KORVATH_REQUIRE_TEST_HOST(h);
     test::TTcpProxy proxy(h->Host, h->Port);
-    ISshSessionPtr s = SignedInThroughProxy(*h, proxy);
-    ISshExecPtr exec = CreateSshExec(s);
-    QString out, err;
-    int code = -99;
+    // Through the runner every host command goes through: the dead link is
+    // its ordinary transport failure.
+    TCommandRunner runner;
+    runner.SshSession = SignedInThroughProxy(*h, proxy);
+    runner.SshExec = CreateSshExec(runner.SshSession);
+    runner.LoginMode = 1;
     std::thread freezer([&] {
         QThread::msleep(500);
         proxy.Freeze();
     });
     QElapsedTimer clock;
     clock.start();
+    QString data;
+    bool ran = true;
     test::RunWithWatchdog(
-        30s,
-        [&] {
-            try {
-                exec->Exec(QStringLiteral("sleep 60"), out, err, code);
-                ADD_FAILURE() << "a command over a dead link succeeded";
-            } catch (const ESshError& e) {
-                EXPECT_TRUE(
-                    e.Message().endsWith(QStringLiteral("(-9), on API \"libssh2_keepalive_send\"")))
-                    << e.what();
-                EXPECT_TRUE(e.Message().contains(QStringLiteral("has not answered"))) << e.what();
-            }
-        },
+        30s, [&] { ran = runner.RunCommand(QStringLiteral("sleep 60"), data, true, true); },
         [&] { proxy.CloseAll(); }, "a dead link during a command is never noticed");
     freezer.join();
     const qint64 elapsed = clock.elapsed();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(data.startsWith(QStringLiteral(
+        "Error Code-1: LibSSh2 error: The host has not answered for 6 seconds; the connection "
+        "is lost (-9), on API \"libssh2_keepalive_send\"")))
+        << data.toStdString();
+    EXPECT_EQ(runner.ErrorCount, 1);
     // Found one window after the last answer, plus a check step (and room for
     // a loaded machine).
     EXPECT_GE(elapsed, TestAliveWindowMs);
     EXPECT_LT(elapsed, 500 + TestAliveWindowMs + 4000);
-    EXPECT_EQ(code, -99);
 
     // Nothing waits on the dead link afterwards: a further command and the
     // disconnect fail or return at once.
     clock.restart();
-    EXPECT_THROW(exec->Exec(QStringLiteral("true"), out, err, code), Exception);
-    s->Disconnect();
+    EXPECT_FALSE(runner.RunCommand(QStringLiteral("true"), data, true, true));
+    EXPECT_EQ(runner.ErrorCount, 2);
+    runner.SshSession->Disconnect();
     EXPECT_LT(clock.elapsed(), 2000);
 }
 
