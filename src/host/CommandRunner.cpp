@@ -2,36 +2,45 @@
 
 #include <exception>
 
-#include "ssh/Exception.h"
 #include "host/SilentAbort.h"
+#include "ssh/Exception.h"
 
 namespace korvath {
 
-bool TCommandRunner::RunCommand(const QString& Command, QString& Data, bool ErrShow,
-                                bool Silent) {
-    QByteArray unused;
-    return Run(Command, ErrShow, Silent, &Data, unused);
+QString TCommandResult::ErrorText() const {
+    return QStringLiteral("Error Code") + QString::number(ExitCode) + QStringLiteral(": ") +
+           ErrOutput;
 }
 
-bool TCommandRunner::RunCommandBytes(const QString& Command, QByteArray& Data, bool ErrShow,
+bool ICommandRunner::RunCommand(const QString& Command, QString& Data, bool ErrShow, bool Silent) {
+    Data.clear();
+    TCommandResult result = Execute(Command, {.Silent = Silent, .Form = TOutputForm::Text});
+    if (result.Succeeded()) {
+        Data = std::move(result.Output);
+        return true;
+    }
+    if (ErrShow) Data = result.ErrorText();
+    return false;
+}
+
+bool ICommandRunner::RunCommandBytes(const QString& Command, QByteArray& Data, bool ErrShow,
                                      bool Silent) {
-    return Run(Command, ErrShow, Silent, nullptr, Data);
+    Data.clear();
+    TCommandResult result = Execute(Command, {.Silent = Silent, .Form = TOutputForm::Bytes});
+    if (result.Succeeded()) {
+        Data = std::move(result.OutputBytes);
+        return true;
+    }
+    if (ErrShow) Data = result.ErrorText().toUtf8();
+    return false;
 }
 
-bool TCommandRunner::Run(const QString& Command, bool ErrShow, bool Silent, QString* Text,
-                         QByteArray& Bytes) {
-    if (Text != nullptr) Text->clear();
-    Bytes.clear();
+TCommandResult TCommandRunner::Execute(const QString& Command, const TRunOptions& Options) {
     CommandBusy = true;
-    const bool watch = !Silent && FHooks->CanWatch();
+    const bool watch = !Options.Silent && FHooks->CanWatch();
     if (watch) RequestStartTime = QDateTime::currentDateTime();
 
-    QString output;
-    QString errOutput;
-    QByteArray outputBytes;
-    QByteArray errBytes;
-    int exitCode = 0;
-    bool transportFailed = false;
+    TCommandResult result;
     std::exception_ptr foreign;
     FHooks->RunExec(
         [&] {
@@ -39,39 +48,26 @@ bool TCommandRunner::Run(const QString& Command, bool ErrShow, bool Silent, QStr
                 if (!SshExec)
                     throw ESshError(
                         QStringLiteral("LibSsh2 session is not connected and authorised"));
-                if (Text != nullptr) {
-                    SshExec->Exec(Command, output, errOutput, exitCode);
+                if (Options.Form == TOutputForm::Text) {
+                    SshExec->Exec(Command, result.Output, result.ErrOutput, result.ExitCode);
                 } else {
-                    SshExec->ExecBytes(Command, outputBytes, errBytes, exitCode);
-                    if (exitCode != 0) errOutput = QString::fromUtf8(errBytes);
+                    QByteArray errBytes;
+                    SshExec->ExecBytes(Command, result.OutputBytes, errBytes, result.ExitCode);
+                    result.ErrOutput = QString::fromUtf8(errBytes);
                 }
             } catch (const Exception& e) {
-                exitCode = -1;
-                errOutput = e.Message();
-                transportFailed = true;
+                result = TCommandResult();
+                result.ExitCode = -1;
+                result.ErrOutput = e.Message();
+                result.TransportFailed = true;
             } catch (...) {
                 foreign = std::current_exception();
             }
         },
         watch);
-    if (foreign) {
-        CommandBusy = false;
-        std::rethrow_exception(foreign);
-    }
-    if (transportFailed) ++ErrorCount;
-
-    bool result = false;
-    if (exitCode == 0) {
-        if (Text != nullptr) *Text = std::move(output);
-        else Bytes = std::move(outputBytes);
-        result = true;
-    } else if (ErrShow) {
-        const QString error = QStringLiteral("Error Code") + QString::number(exitCode) +
-                              QStringLiteral(": ") + errOutput;
-        if (Text != nullptr) *Text = error;
-        else Bytes = error.toUtf8();
-    }
     CommandBusy = false;
+    if (foreign) std::rethrow_exception(foreign);
+    if (result.TransportFailed) ++ErrorCount;
 
     if (ErrorCount < ErrorLimit) return result;
 
@@ -95,7 +91,8 @@ void TCommandRunner::ErrorCheckerTimer(IPrompts& Prompts) {
     FHooks->SetMainWindowEnabled(true);
     const bool again = Prompts.AskYesNo(
         QStringLiteral("Error and errors"),
-        QStringLiteral("Way to many server errors were encountered. So we logged you off. Log back in?"));
+        QStringLiteral(
+            "Way to many server errors were encountered. So we logged you off. Log back in?"));
     if (again) {
         FHooks->ShowMainWindow();
         FHooks->BeginLogin();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <atomic>
@@ -11,26 +12,51 @@
 
 namespace korvath {
 
+// How a command's standard output comes back.
+enum class TOutputForm { Text, Bytes };
+
+// How a command runs.
+struct TRunOptions {
+    // Never watched: no wait box, however long the command runs.
+    bool Silent = false;
+    TOutputForm Form = TOutputForm::Text;
+};
+
+// What one command gave, its parts kept apart.
+struct TCommandResult {
+    // The command's exit status; -1 when it could not run (TransportFailed).
+    int ExitCode = 0;
+    // Standard output: Output in the text form, OutputBytes in the byte form.
+    QString Output;
+    QByteArray OutputBytes;
+    // Standard error, or the message of the transport failure.
+    QString ErrOutput;
+    // The command never ran or its outcome never arrived: the connection failed.
+    bool TransportFailed = false;
+
+    bool Succeeded() const { return !TransportFailed && ExitCode == 0; }
+    // "Error Code" + exit code + ": " + error output.
+    QString ErrorText() const;
+};
+
 // The one door through which shell commands reach the host. Operations built
 // on it take this interface, so a scripted runner can stand in for the host
 // where a test pins exact command strings or injects faults.
 class ICommandRunner {
 public:
     virtual ~ICommandRunner() = default;
+    // Runs Command and gives its exit code, outputs and whether the connection
+    // failed. The only operation a runner implements; the two below are views
+    // of its result.
+    virtual TCommandResult Execute(const QString& Command, const TRunOptions& Options) = 0;
     // True when the command exited 0; Data is then its standard output. False on
     // a non-zero exit or a transport failure; with ErrShow, Data is
     // "Error Code" + exit code + ": " + error output, otherwise empty.
-    virtual bool RunCommand(const QString& Command, QString& Data, bool ErrShow,
-                            bool Silent) = 0;
+    virtual bool RunCommand(const QString& Command, QString& Data, bool ErrShow, bool Silent);
     // RunCommand with Data as the bytes the host sent (the error text as
     // UTF-8), for large outputs that are parsed as bytes.
     virtual bool RunCommandBytes(const QString& Command, QByteArray& Data, bool ErrShow,
-                                 bool Silent) {
-        QString text;
-        const bool result = RunCommand(Command, text, ErrShow, Silent);
-        Data = text.toUtf8();
-        return result;
-    }
+                                 bool Silent);
 };
 
 // What the runner needs from the windows and from the sign-in and background
@@ -68,9 +94,10 @@ public:
     void SetHooks(IRunnerHooks* Hooks) { FHooks = Hooks != nullptr ? Hooks : &FNoHooks; }
     IRunnerHooks& Hooks() const { return *FHooks; }
 
-    bool RunCommand(const QString& Command, QString& Data, bool ErrShow, bool Silent) override;
-    bool RunCommandBytes(const QString& Command, QByteArray& Data, bool ErrShow,
-                         bool Silent) override;
+    // Counts transport failures; once ErrorLimit is reached it signs off
+    // (pauses the background work, disables the main window, disconnects,
+    // starts the error checker) and raises the silent abort.
+    TCommandResult Execute(const QString& Command, const TRunOptions& Options) override;
 
     // The ErrorChecker timer's tick after a sign-off: offers to sign in again.
     void ErrorCheckerTimer(IPrompts& Prompts);
@@ -83,9 +110,6 @@ public:
     int LoginMode = 0;
 
 private:
-    // Text (when given) or Bytes receive the result.
-    bool Run(const QString& Command, bool ErrShow, bool Silent, QString* Text, QByteArray& Bytes);
-
     IRunnerHooks FNoHooks;
     IRunnerHooks* FHooks = &FNoHooks;
 };

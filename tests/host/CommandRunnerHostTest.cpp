@@ -31,6 +31,28 @@ TEST(CommandRunnerHost, ResultsOfRealCommands) {
     EXPECT_EQ(runner->ErrorCount, 0);
 }
 
+// The structured result: exit code, standard output and standard error apart,
+// also when the command fails, in both output forms.
+TEST(CommandRunnerHost, ResultPartsOfRealCommands) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    auto runner = test::ConnectTestRunner(*h);
+    const TCommandResult text =
+        runner->Execute(QStringLiteral("echo out; echo err >&2; exit 3"), {});
+    EXPECT_EQ(text.ExitCode, 3);
+    EXPECT_FALSE(text.TransportFailed);
+    EXPECT_EQ(text.Output, QStringLiteral("out\n"));
+    EXPECT_EQ(text.ErrOutput, QStringLiteral("err\n"));
+    const TCommandResult bytes =
+        runner->Execute(QStringLiteral("printf 'out\\377'; echo err >&2; exit 3"),
+                        {.Silent = true, .Form = TOutputForm::Bytes});
+    EXPECT_EQ(bytes.ExitCode, 3);
+    EXPECT_FALSE(bytes.TransportFailed);
+    EXPECT_EQ(bytes.OutputBytes, QByteArray("out\xff"));
+    EXPECT_EQ(bytes.ErrOutput, QStringLiteral("err\n"));
+    EXPECT_TRUE(runner->Execute(QStringLiteral("true"), {}).Succeeded());
+    EXPECT_EQ(runner->ErrorCount, 0);
+}
+
 TEST(CommandRunnerHost, DroppedConnectionCountsAndTheFifthFailureSignsOff) {
     KORVATH_REQUIRE_TEST_HOST(h);
     auto runner = test::ConnectTestRunner(*h);

@@ -47,10 +47,10 @@ struct TamperingRunner final : ICommandRunner {
     ICommandRunner* Forward = nullptr;
     std::function<QString(const QString&)> Edit;
     qsizetype Longest = 0;
-    bool RunCommand(const QString& Command, QString& Data, bool ErrShow, bool Silent) override {
+    TCommandResult Execute(const QString& Command, const TRunOptions& Options) override {
         const QString sent = Edit ? Edit(Command) : Command;
         Longest = std::max(Longest, Utf8Length(sent));
-        return Forward->RunCommand(sent, Data, ErrShow, Silent);
+        return Forward->Execute(sent, Options);
     }
 };
 

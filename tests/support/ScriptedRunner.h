@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <optional>
 
 #include "host/CommandRunner.h"
 
@@ -16,13 +17,15 @@ class ScriptedRunner final : public ICommandRunner {
 public:
     struct Reply {
         bool Ok = true;
-        QString Data;  // standard output, or the error text on failure
+        QString Data;      // standard output, or the error output on failure
         int ExitCode = 1;  // used on failure
+        bool TransportFailed = false;
     };
 
     ICommandRunner* Forward = nullptr;
     QStringList Commands;
-    // The ErrShow and Silent flag of each recorded command.
+    // The ErrShow and Silent flag of each recorded command. A command run for
+    // its structured result gets its error in any case: its ErrShow is true.
     QList<bool> ErrShows;
     QList<bool> Silents;
     std::deque<Reply> Replies;
@@ -31,26 +34,49 @@ public:
     void QueueFail(int ExitCode, const QString& ErrText = QString()) {
         Replies.push_back({false, ErrText, ExitCode});
     }
+    // The connection fails: the runner's exit code -1 with the failure's message.
+    void QueueTransportFailure(const QString& Message) {
+        Replies.push_back({false, Message, -1, true});
+    }
 
-    bool RunCommand(const QString& Command, QString& Data, bool ErrShow, bool Silent) override {
+    TCommandResult Execute(const QString& Command, const TRunOptions& Options) override {
         Commands.append(Command);
-        ErrShows.append(ErrShow);
-        Silents.append(Silent);
-        if (Forward != nullptr) return Forward->RunCommand(Command, Data, ErrShow, Silent);
+        ErrShows.append(FErrShow.value_or(true));
+        FErrShow.reset();
+        Silents.append(Options.Silent);
+        if (Forward != nullptr) return Forward->Execute(Command, Options);
         Reply r;
         if (!Replies.empty()) {
             r = Replies.front();
             Replies.pop_front();
         }
+        TCommandResult result;
+        result.TransportFailed = r.TransportFailed;
         if (r.Ok) {
-            Data = r.Data;
-            return true;
+            result.ExitCode = 0;
+            if (Options.Form == TOutputForm::Bytes)
+                result.OutputBytes = r.Data.toUtf8();
+            else
+                result.Output = r.Data;
+        } else {
+            result.ExitCode = r.ExitCode;
+            result.ErrOutput = r.Data;
         }
-        Data = ErrShow ? QStringLiteral("Error Code") + QString::number(r.ExitCode) +
-                             QStringLiteral(": ") + r.Data
-                       : QString();
-        return false;
+        return result;
     }
+    bool RunCommand(const QString& Command, QString& Data, bool ErrShow, bool Silent) override {
+        FErrShow = ErrShow;
+        return ICommandRunner::RunCommand(Command, Data, ErrShow, Silent);
+    }
+    bool RunCommandBytes(const QString& Command, QByteArray& Data, bool ErrShow,
+                         bool Silent) override {
+        FErrShow = ErrShow;
+        return ICommandRunner::RunCommandBytes(Command, Data, ErrShow, Silent);
+    }
+
+private:
+    // The ErrShow of the adapter call under way, if any.
+    std::optional<bool> FErrShow;
 };
 
 }  // namespace korvath::test

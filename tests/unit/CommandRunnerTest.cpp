@@ -97,6 +97,37 @@ TEST_F(RunnerFixture, ResultTexts) {
     EXPECT_EQ(runner.ErrorCount, 0);  // exit codes are not transport failures
 }
 
+// The structured result keeps what the texts of RunCommand fold together.
+TEST_F(RunnerFixture, ResultParts) {
+    struct Case {
+        QString Out, Err;
+        int Code;
+    };
+    const Case cases[] = {
+        {"", "", 0},
+        {"line\r\nnext\n", "warning", 0},
+        {"partial", "ls: cannot access 'x'\n", 2},
+        {"", "", 1},
+    };
+    for (const Case& c : cases) {
+        Outcome(c.Out, c.Err, c.Code);
+        const TCommandResult r = runner.Execute(QStringLiteral("cmd"), {});
+        EXPECT_EQ(r.ExitCode, c.Code);
+        EXPECT_EQ(r.Output, c.Out);
+        EXPECT_EQ(r.ErrOutput, c.Err);
+        EXPECT_FALSE(r.TransportFailed);
+        EXPECT_EQ(r.Succeeded(), c.Code == 0);
+        EXPECT_EQ(r.ErrorText(), QStringLiteral("Error Code%1: ").arg(c.Code) + c.Err);
+    }
+    TransportFailure();
+    const TCommandResult r = runner.Execute(QStringLiteral("cmd"), {.Silent = true});
+    EXPECT_TRUE(r.TransportFailed);
+    EXPECT_FALSE(r.Succeeded());
+    EXPECT_EQ(r.ExitCode, -1);
+    EXPECT_EQ(r.ErrorText(), QStringLiteral("Error Code-1: LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
+    EXPECT_EQ(runner.ErrorCount, 1);
+}
+
 TEST_F(RunnerFixture, TransportFailuresCountAndTheFifthSignsOff) {
     TransportFailure();
     QString data;

@@ -177,9 +177,9 @@ TEST(HexTransfer, LargeWritesReportTheirProgress) {
     data.open(QIODevice::ReadOnly);
     struct ClosingRunner final : ICommandRunner {
         RecordingProgress* P;
-        bool RunCommand(const QString& Command, QString&, bool, bool) override {
+        TCommandResult Execute(const QString& Command, const TRunOptions&) override {
             if (Command.startsWith(QLatin1String("echo -en"))) P->Showing = false;
-            return true;
+            return {};
         }
     } closing;
     closing.P = &progress;
