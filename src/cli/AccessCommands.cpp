@@ -18,9 +18,9 @@ namespace korvath::cli {
 
 namespace {
 
-// Reads a password from standard input; on a terminal it asks and does not
-// echo what is typed.
-QString AskPassword(const QString& Prompt) {
+// Reads a secret (a password, a login key) from standard input; on a terminal
+// it asks and does not echo what is typed.
+QString AskSecret(const QString& Prompt) {
     const bool terminal = isatty(STDIN_FILENO) != 0;
     termios saved{};
     if (terminal) {
@@ -44,7 +44,7 @@ bool GetPassword(const TConnectOptions& Options, const QString& Prompt, QString&
                  QString& Error) {
     if (!Options.PasswordFile.isEmpty())
         return ReadFirstLine(Options.PasswordFile, Password, Error);
-    Password = AskPassword(Prompt);
+    Password = AskSecret(Prompt);
     return true;
 }
 
@@ -62,94 +62,121 @@ QString RuleText(const QString& Heading, const TServerAccess& Rule) {
            QStringLiteral("\n  Actions: ") + Names(Rule.SettingsAccess) + QLatin1Char('\n');
 }
 
-int KeyMake(const QStringList& Args, const TConnectOptions& Options) {
-    if (!Args.isEmpty()) return UsageError(QStringLiteral("key make takes no arguments"));
-    if (Options.Host.isEmpty()) return UsageError(QStringLiteral("--host is required"));
-    TCredentials credentials;
-    credentials.Host = Options.Host;
-    credentials.Port = Options.Port;
-    credentials.Username = Options.User;
-    QString error;
-    if (!GetPassword(Options, QStringLiteral("Password of %1: ").arg(Options.User),
-                     credentials.Password, error))
-        return Failure(error);
-    Print(stdout, MakeLoginKey(credentials) + QLatin1Char('\n'));
-    return ExitOk;
-}
-
-int KeyParse(const QStringList& Args) {
-    if (Args.size() != 1) return UsageError(QStringLiteral("key parse takes exactly one key"));
-    TCredentials credentials;
-    if (!ParseLoginKey(Args.first(), credentials)) {
-        Print(stderr, QStringLiteral("Sorry, that key is invalid.\n"));
-        return ExitFailed;
+class TKeyMakeCommand final : public TCliCommand {
+public:
+    int Run(const QStringList& Args, const TConnectOptions& Options) override {
+        if (!Args.isEmpty()) return UsageError(QStringLiteral("key make takes no arguments"));
+        if (Options.Host.isEmpty()) return UsageError(QStringLiteral("--host is required"));
+        TCredentials credentials;
+        credentials.Host = Options.Host;
+        credentials.Port = Options.Port;
+        credentials.Username = Options.User;
+        QString error;
+        if (!GetPassword(Options, QStringLiteral("Password of %1: ").arg(Options.User),
+                         credentials.Password, error))
+            return Failure(error);
+        Print(stdout, MakeLoginKey(credentials) + QLatin1Char('\n'));
+        return ExitOk;
     }
-    // The password stays hidden: a login key exists so that users can sign
-    // in without seeing it.
-    Print(stdout, QStringLiteral("Host: %1\nPort: %2\nUsername: %3\n")
-                      .arg(credentials.Host)
-                      .arg(credentials.Port)
-                      .arg(credentials.Username));
-    return ExitOk;
-}
+};
 
-int AccessShow(const QStringList& Args, const TConnectOptions& Options) {
-    bool account = false;
-    QStringList files;
-    for (const QString& a : Args) {
-        if (a == QStringLiteral("--account"))
-            account = true;
-        else if (a.startsWith(QStringLiteral("--")))
-            return UsageError(QStringLiteral("unknown option ") + a);
-        else
-            files.append(a);
+class TKeyParseCommand final : public TCliCommand {
+public:
+    int Run(const QStringList& Args, const TConnectOptions& Options) override {
+        (void)Options;
+        if (Args.size() != 1) return UsageError(QStringLiteral("key parse takes exactly one key"));
+        // "-" reads the key from standard input, so that it never shows in
+        // the process list: it deciphers to the host password.
+        const QString key = Args.first() == QStringLiteral("-")
+                                ? AskSecret(QStringLiteral("Login key: "))
+                                : Args.first();
+        TCredentials credentials;
+        if (!ParseLoginKey(key, credentials)) {
+            Print(stderr, QStringLiteral("Sorry, that key is invalid.\n"));
+            return ExitFailed;
+        }
+        // The password stays hidden: a login key exists so that users can sign
+        // in without seeing it.
+        Print(stdout, QStringLiteral("Host: %1\nPort: %2\nUsername: %3\n")
+                          .arg(credentials.Host)
+                          .arg(credentials.Port)
+                          .arg(credentials.Username));
+        return ExitOk;
     }
-    if (files.size() != 1) return UsageError(QStringLiteral("access show takes exactly one file"));
-    const QString file = files.first();
-    if (QFile f(file); !f.open(QIODevice::ReadOnly))
-        return Failure(QStringLiteral("cannot read %1: %2").arg(file, f.errorString()));
+};
 
-    QString password;
-    QString error;
-    if (!GetPassword(Options, QStringLiteral("Password of %1: ").arg(file), password, error))
-        return Failure(error);
+class TAccessShowCommand final : public TCliCommand {
+public:
+    int Run(const QStringList& Args, const TConnectOptions& Options) override {
+        bool account = false;
+        QStringList files;
+        for (const QString& a : Args) {
+            if (a == QStringLiteral("--account"))
+                account = true;
+            else if (a.startsWith(QStringLiteral("--")))
+                return UsageError(QStringLiteral("unknown option ") + a);
+            else
+                files.append(a);
+        }
+        if (files.size() != 1)
+            return UsageError(QStringLiteral("access show takes exactly one file"));
+        const QString file = files.first();
+        if (QFile f(file); !f.open(QIODevice::ReadOnly))
+            return Failure(QStringLiteral("cannot read %1: %2").arg(file, f.errorString()));
 
-    const bool hostMode = !account;
-    TAccess access;
-    TCredentials credentials;
-    if (!access.LoadFromFile(file, password, hostMode, credentials, &error))
-        return Failure(QStringLiteral("%1: wrong password or damaged file (%2)").arg(file, error));
+        QString password;
+        QString error;
+        if (!GetPassword(Options, QStringLiteral("Password of %1: ").arg(file), password, error))
+            return Failure(error);
 
-    QString out = QStringLiteral("User ID: ") + access.UserID + QLatin1Char('\n');
-    if (hostMode)
-        out += QStringLiteral("Host: %1\nPort: %2\nUsername: %3\n")
-                   .arg(credentials.Host)
-                   .arg(credentials.Port)
-                   .arg(credentials.Username);
-    out += QStringLiteral("Main permissions: ") + Names(access.FPerms) + QLatin1Char('\n');
-    out += RuleText(QStringLiteral("Default rule:"), access.FDefaultAccess);
-    for (const TServerAccess& rule : access.FServers)
-        out += RuleText(QStringLiteral("Server rule: ") + rule.ServerID, rule);
-    Print(stdout, out);
-    return ExitOk;
-}
+        const bool hostMode = !account;
+        TAccess access;
+        TCredentials credentials;
+        if (!access.LoadFromFile(file, password, hostMode, credentials, &error))
+            return Failure(
+                QStringLiteral("%1: wrong password or damaged file (%2)").arg(file, error));
+
+        QString out = QStringLiteral("User ID: ") + access.UserID + QLatin1Char('\n');
+        if (hostMode)
+            out += QStringLiteral("Host: %1\nPort: %2\nUsername: %3\n")
+                       .arg(credentials.Host)
+                       .arg(credentials.Port)
+                       .arg(credentials.Username);
+        out += QStringLiteral("Main permissions: ") + Names(access.FPerms) + QLatin1Char('\n');
+        out += RuleText(QStringLiteral("Default rule:"), access.FDefaultAccess);
+        for (const TServerAccess& rule : access.FServers)
+            out += RuleText(QStringLiteral("Server rule: ") + rule.ServerID, rule);
+        Print(stdout, out);
+        return ExitOk;
+    }
+};
+
+// An unknown "key" or "access" subcommand.
+class TUnknownCommand final : public TCliCommand {
+public:
+    explicit TUnknownCommand(QString Words) : FWords(std::move(Words)) {}
+    int Run(const QStringList& Args, const TConnectOptions& Options) override {
+        (void)Args;
+        (void)Options;
+        return UsageError(QStringLiteral("unknown command ") + FWords);
+    }
+
+private:
+    QString FWords;
+};
 
 }  // namespace
 
-bool IsAccessCommand(const QString& Command) {
-    return Command == QStringLiteral("key") || Command == QStringLiteral("access");
-}
-
-int RunAccessCommand(const QString& Command, const QStringList& Args,
-                     const TConnectOptions& Options) {
-    const QString sub = Args.value(0);
-    const QStringList rest = Args.mid(1);
+std::unique_ptr<TCliCommand> AccessCommand(const QString& Command, QStringList& Args) {
+    if (Command != QStringLiteral("key") && Command != QStringLiteral("access")) return nullptr;
+    const QString sub = Args.isEmpty() ? QString() : Args.takeFirst();
     if (Command == QStringLiteral("key") && sub == QStringLiteral("make"))
-        return KeyMake(rest, Options);
-    if (Command == QStringLiteral("key") && sub == QStringLiteral("parse")) return KeyParse(rest);
+        return std::make_unique<TKeyMakeCommand>();
+    if (Command == QStringLiteral("key") && sub == QStringLiteral("parse"))
+        return std::make_unique<TKeyParseCommand>();
     if (Command == QStringLiteral("access") && sub == QStringLiteral("show"))
-        return AccessShow(rest, Options);
-    return UsageError(QStringLiteral("unknown command %1 %2").arg(Command, sub).trimmed());
+        return std::make_unique<TAccessShowCommand>();
+    return std::make_unique<TUnknownCommand>(QStringLiteral("%1 %2").arg(Command, sub).trimmed());
 }
 
 }  // namespace korvath::cli

@@ -2,18 +2,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
-#include "cli/CliConnection.h"
+#include "cli/CliCommand.h"
 
 namespace korvath::cli {
 
-// The commands served here: "key" and "access". None of them connects.
-bool IsAccessCommand(const QString& Command);
-
-// Runs "key make", "key parse KEY" or "access show FILE [--account]" with the
-// arguments that follow the command word. Returns the exit status: 0 done,
-// 1 failed (invalid key, unreadable or wrongly keyed file), 2 usage error.
-int RunAccessCommand(const QString& Command, const QStringList& Args,
-                     const TConnectOptions& Options);
+// "key make", "key parse KEY" (KEY "-": read from standard input) and
+// "access show FILE [--account]", named by Command and the first argument,
+// which is taken from Args; nothing when Command is neither "key" nor
+// "access". None of them connects. They fail (exit 1) on an invalid key or an
+// unreadable or wrongly keyed file.
+std::unique_ptr<TCliCommand> AccessCommand(const QString& Command, QStringList& Args);
 
 }  // namespace korvath::cli

@@ -4,11 +4,11 @@
 
 #include <QFileInfo>
 #include <cstdio>
+#include <optional>
 
+#include "cli/CliOutput.h"
 #include "host/HexTransfer.h"
 #include "host/RemoteFiles.h"
-#include "cli/CliOutput.h"
-#include "host/SilentAbort.h"
 
 namespace korvath::cli {
 
@@ -41,72 +41,103 @@ private:
     const bool FTerminal = isatty(STDERR_FILENO) != 0;
 };
 
-int Get(THexTransfer& Transfer, const QString& Remote, const QString& Local) {
-    if (Transfer.Download(TRemoteFiles::FixFileName(Remote), Local)) return ExitOk;
-    return Failure(QStringLiteral("cannot download %1: %2").arg(Remote, Transfer.LastError));
-}
+// Passes every command on and keeps the result of the last one, so that a
+// caller of an operation that gives only texts can still read its parts.
+class TResultKeepingRunner final : public ICommandRunner {
+public:
+    explicit TResultKeepingRunner(ICommandRunner& Inner) : FInner(Inner) {}
 
-int Put(THexTransfer& Transfer, const QString& Local, const QString& Remote) {
-    TStderrProgress progress;
-    Transfer.Progress = &progress;
-    if (Transfer.Upload(Local, TRemoteFiles::FixFileName(Remote))) return ExitOk;
-    return Failure(QStringLiteral("cannot upload to %1: %2").arg(Remote, Transfer.LastError));
-}
-
-int List(TRemoteFiles& Files, const QString& Remote) {
-    bool ok = false;
-    const QStringList names = Files.ListDirectory(TRemoteFiles::FixFileName(Remote), &ok);
-    if (ok) {
-        for (const QString& name : names) Print(stdout, name + QLatin1Char('\n'));
-        return ExitOk;
+    TCommandResult Execute(const QString& Command, const TRunOptions& Options) override {
+        Last = FInner.Execute(Command, Options);
+        return *Last;
     }
-    // An empty folder fails with nothing on the error output: grep found no line.
-    if (names == QStringList{QStringLiteral("Error Code1: ")}) return ExitOk;
-    return Failure(names.join(QLatin1Char('\n')));
-}
+
+    std::optional<TCommandResult> Last;
+
+private:
+    ICommandRunner& FInner;
+};
+
+// A transfer signed in as Host: the name the sign-in goes by names the
+// temporary file of large uploads.
+class TTransferCommand : public THostCommand {
+protected:
+    QString ArgumentsError(const QStringList& Args) const override {
+        return Args.size() == 2 ? QString() : FWord + QStringLiteral(" takes exactly two paths");
+    }
+    int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
+        THexTransfer transfer(Host.Runner);
+        transfer.UserID = [userID = Host.UserID] { return userID; };
+        return RunTransfer(transfer, Args[0], Args[1]);
+    }
+    virtual int RunTransfer(THexTransfer& Transfer, const QString& From, const QString& To) = 0;
+
+    explicit TTransferCommand(QString Word) : FWord(std::move(Word)) {}
+
+private:
+    QString FWord;
+};
+
+class TGetCommand final : public TTransferCommand {
+public:
+    TGetCommand() : TTransferCommand(QStringLiteral("get")) {}
+
+protected:
+    int RunTransfer(THexTransfer& Transfer, const QString& Remote, const QString& Local) override {
+        if (Transfer.Download(TRemoteFiles::FixFileName(Remote), Local)) return ExitOk;
+        return Failure(QStringLiteral("cannot download %1: %2").arg(Remote, Transfer.LastError));
+    }
+};
+
+class TPutCommand final : public TTransferCommand {
+public:
+    TPutCommand() : TTransferCommand(QStringLiteral("put")) {}
+
+protected:
+    std::optional<int> Prepare(const QStringList& Args) override {
+        if (QFileInfo(Args[0]).isFile()) return std::nullopt;
+        return Failure(QStringLiteral("cannot read %1: no such file").arg(Args[0]));
+    }
+    int RunTransfer(THexTransfer& Transfer, const QString& Local, const QString& Remote) override {
+        TStderrProgress progress;
+        Transfer.Progress = &progress;
+        if (Transfer.Upload(Local, TRemoteFiles::FixFileName(Remote))) return ExitOk;
+        return Failure(QStringLiteral("cannot upload to %1: %2").arg(Remote, Transfer.LastError));
+    }
+};
+
+class TListCommand final : public THostCommand {
+protected:
+    QString ArgumentsError(const QStringList& Args) const override {
+        return Args.size() == 1 ? QString() : QStringLiteral("ls takes exactly one remote path");
+    }
+    int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
+        TResultKeepingRunner runner(Host.Runner);
+        TRemoteFiles files(runner);
+        bool ok = false;
+        const QStringList names = files.ListDirectory(TRemoteFiles::FixFileName(Args[0]), &ok);
+        if (ok) {
+            QString out;
+            for (const QString& name : names) out += name + QLatin1Char('\n');
+            Print(stdout, out);
+            return ExitOk;
+        }
+        // The listing ends in grep, which fails, saying nothing, when it finds
+        // no line: the folder is empty.
+        if (runner.Last && !runner.Last->TransportFailed && runner.Last->ExitCode == 1 &&
+            runner.Last->ErrOutput.isEmpty())
+            return ExitOk;
+        return Failure(runner.Last ? runner.Last->ErrorText() : names.join(QLatin1Char('\n')));
+    }
+};
 
 }  // namespace
 
-bool IsFileCommand(const QString& Command) {
-    return Command == QStringLiteral("get") || Command == QStringLiteral("put") ||
-           Command == QStringLiteral("ls");
-}
-
-int RunFileCommand(const QString& Command, const QStringList& Args,
-                   const TConnectOptions& Options) {
-    const qsizetype wanted = Command == QStringLiteral("ls") ? 1 : 2;
-    if (Args.size() != wanted)
-        return UsageError(wanted == 1 ? QStringLiteral("ls takes exactly one remote path")
-                                      : QStringLiteral("%1 takes exactly two paths").arg(Command));
-    if (!Options.UsesSavedSignIn()) {
-        if (Options.Host.isEmpty()) return UsageError(QStringLiteral("--host is required"));
-        if (Options.PasswordFile.isEmpty())
-            return UsageError(QStringLiteral("--password-file is required"));
-    }
-    if (Command == QStringLiteral("put") && !QFileInfo(Args[0]).isFile())
-        return Failure(QStringLiteral("cannot read %1: no such file").arg(Args[0]));
-
-    TCommandRunner runner;
-    QString error;
-    QString userID;
-    if (!ConnectRunner(Options, runner, error, &userID)) {
-        Print(stderr, QStringLiteral("korvath-cli: ") + error + QLatin1Char('\n'));
-        return ExitConnect;
-    }
-    THexTransfer transfer(runner);
-    // The name the sign-in goes by names the temporary file of large uploads.
-    transfer.UserID = [userID] { return userID; };
-    int status = ExitFailed;
-    RunGuarded([&] {
-        if (Command == QStringLiteral("get"))
-            status = Get(transfer, Args[0], Args[1]);
-        else if (Command == QStringLiteral("put"))
-            status = Put(transfer, Args[0], Args[1]);
-        else
-            status = List(transfer.Files(), Args[0]);
-    });
-    runner.SshSession->Disconnect();
-    return status;
+std::unique_ptr<TCliCommand> FileCommand(const QString& Command) {
+    if (Command == QStringLiteral("get")) return std::make_unique<TGetCommand>();
+    if (Command == QStringLiteral("put")) return std::make_unique<TPutCommand>();
+    if (Command == QStringLiteral("ls")) return std::make_unique<TListCommand>();
+    return nullptr;
 }
 
 }  // namespace korvath::cli

@@ -2,10 +2,9 @@
 
 #include <cstdio>
 
-#include "ssh/Exception.h"
-#include "host/HexTransfer.h"
 #include "cli/CliOutput.h"
-#include "host/SilentAbort.h"
+#include "host/HexTransfer.h"
+#include "ssh/Exception.h"
 
 namespace korvath::cli {
 
@@ -30,10 +29,6 @@ QString Field(const QString& Value) {
 
 }  // namespace
 
-bool IsServerCommand(const QString& Command) {
-    return Command == QStringLiteral("servers");
-}
-
 QString ServerLine(const TServer& Server) {
     return QStringList{Field(Server.UXID), Field(Server.Name), Field(Server.Folder),
                        Field(Server.Software),
@@ -50,41 +45,37 @@ int ListServers(ICommandRunner& Runner, const TCatalogue::TViewAllowed& ViewAllo
     try {
         catalogue.LoadSessions();
     } catch (const Exception& e) {
-        Print(stderr, QStringLiteral("korvath-cli: ") + e.Message() + QLatin1Char('\n'));
-        return ExitFailed;
+        return Failure(e.Message());
     }
     catalogue.LoadServerCatalogue();
-    if (!catalogue.LastError.isEmpty()) {
-        Print(stderr, QStringLiteral("korvath-cli: ") + catalogue.LastError + QLatin1Char('\n'));
-        return ExitFailed;
-    }
+    if (!catalogue.LastError.isEmpty()) return Failure(catalogue.LastError);
     QString out;
     for (const TServer& server : state.Servers) out += ServerLine(server) + QLatin1Char('\n');
     Print(stdout, out);
     return ExitOk;
 }
 
-int RunServerCommand(const QString& Command, const QStringList& Args,
-                     const TConnectOptions& Options) {
-    if (!Args.isEmpty()) return UsageError(Command + QStringLiteral(" takes no arguments"));
-    if (Options.Host.isEmpty() != Options.PasswordFile.isEmpty())
-        return UsageError(QStringLiteral("--host and --password-file go together"));
+namespace {
 
-    TCommandRunner runner;
-    QString error;
-    TAccess access;
-    if (!ConnectRunner(Options, runner, error, nullptr, &access)) {
-        Print(stderr, QStringLiteral("korvath-cli: ") + error + QLatin1Char('\n'));
-        return ExitConnect;
+class TServersCommand final : public THostCommand {
+protected:
+    QString ArgumentsError(const QStringList& Args) const override {
+        return Args.isEmpty() ? QString() : QStringLiteral("servers takes no arguments");
     }
-    int status = ExitFailed;
-    RunGuarded([&] {
-        status = ListServers(runner, [&access](const QString& ID) {
+    int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
+        (void)Args;
+        TAccess& access = Host.UserAccess;
+        return ListServers(Host.Runner, [&access](const QString& ID) {
             return access.ServerPermissions(ID).ViewServer;
         });
-    });
-    runner.SshSession->Disconnect();
-    return status;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<TCliCommand> ServerCommand(const QString& Command) {
+    if (Command == QStringLiteral("servers")) return std::make_unique<TServersCommand>();
+    return nullptr;
 }
 
 }  // namespace korvath::cli

@@ -1,15 +1,14 @@
 // korvath-cli: the command-line client on the same core as the windows.
 #include <QCoreApplication>
 #include <QStringList>
-#include <cstdio>
-#include <iostream>
+#include <memory>
+#include <optional>
 
 #include "cli/AccessCommands.h"
-#include "cli/CliConnection.h"
+#include "cli/CliCommand.h"
 #include "cli/CliOutput.h"
 #include "cli/FileCommands.h"
 #include "cli/ServerCommands.h"
-#include "host/SilentAbort.h"
 
 using namespace korvath;
 using namespace korvath::cli;
@@ -59,6 +58,8 @@ const char* const UsageText =
     "                      asked on the terminal); does not connect\n"
     "  key parse KEY       print the host, port and user name a login key holds\n"
     "                      (never its password)\n"
+    "  key parse -         the same with the key read from standard input, which\n"
+    "                      keeps it out of the process list\n"
     "  access show FILE [--account]\n"
     "                      print the rules of an access file (or, with --account, of\n"
     "                      a copy of a host account file): user ID, main permissions,\n"
@@ -68,84 +69,44 @@ const char* const UsageText =
     "Exit status: 0 success, 1 the command failed, 2 usage error,\n"
     "3 could not connect or authenticate.\n";
 
+// Runs one shell command and passes on its output, or its error on failure.
+class TShellCommand final : public THostCommand {
+protected:
+    QString ArgumentsError(const QStringList& Args) const override {
+        return Args.size() == 1 ? QString() : QStringLiteral("run takes exactly one shell command");
+    }
+    int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
+        const TCommandResult result = Host.Runner.Execute(Args.first(), {});
+        if (result.Succeeded()) {
+            PrintOut(result.Output);
+            return ExitOk;
+        }
+        const QString error = result.ErrorText();
+        PrintErr(error.endsWith(QLatin1Char('\n')) ? error : error + QLatin1Char('\n'));
+        return ExitFailed;
+    }
+};
+
+std::unique_ptr<TCliCommand> FindCommand(const QString& Command, QStringList& Args) {
+    if (Command == QStringLiteral("run")) return std::make_unique<TShellCommand>();
+    if (auto command = AccessCommand(Command, Args)) return command;
+    if (auto command = FileCommand(Command)) return command;
+    return ServerCommand(Command);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
-
-    cli::TConnectOptions options;
-    QStringList rest;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QStringLiteral("--help") || a == QStringLiteral("-h")) {
-            PrintOut(QString::fromUtf8(UsageText));
-            return ExitOk;
-        }
-        auto value = [&](QString& target) {
-            if (i + 1 >= args.size()) return false;
-            target = args[++i];
-            return true;
-        };
-        if (a == QStringLiteral("--host")) {
-            if (!value(options.Host)) return UsageError(QStringLiteral("--host needs a value"));
-        } else if (a == QStringLiteral("--user")) {
-            if (!value(options.User)) return UsageError(QStringLiteral("--user needs a value"));
-        } else if (a == QStringLiteral("--password-file")) {
-            if (!value(options.PasswordFile))
-                return UsageError(QStringLiteral("--password-file needs a value"));
-        } else if (a == QStringLiteral("--known-hosts")) {
-            if (!value(options.KnownHostsFile))
-                return UsageError(QStringLiteral("--known-hosts needs a value"));
-        } else if (a == QStringLiteral("--settings-dir")) {
-            if (!value(options.SettingsDir))
-                return UsageError(QStringLiteral("--settings-dir needs a value"));
-        } else if (a == QStringLiteral("--accept-new-host-key")) {
-            options.AcceptNewHostKey = true;
-        } else if (a == QStringLiteral("--port")) {
-            QString text;
-            bool ok = false;
-            const uint port = value(text) ? text.toUInt(&ok) : 0;
-            if (!ok || port == 0 || port > 65535)
-                return UsageError(QStringLiteral("--port needs a number from 1 to 65535"));
-            options.Port = static_cast<uint16_t>(port);
-        } else if (a.startsWith(QStringLiteral("--")) && rest.isEmpty()) {
-            return UsageError(QStringLiteral("unknown option ") + a);
-        } else {
-            rest.append(a);
-        }
+    TCommandLine line;
+    if (const std::optional<int> usage =
+            ParseCommandLine(QCoreApplication::arguments().mid(1), line))
+        return *usage;
+    if (line.Help) {
+        PrintOut(QString::fromUtf8(UsageText));
+        return ExitOk;
     }
-
-    if (rest.isEmpty()) return UsageError(QStringLiteral("no command given"));
-    const QString command = rest.takeFirst();
-    if (cli::IsAccessCommand(command)) return cli::RunAccessCommand(command, rest, options);
-    if (cli::IsFileCommand(command)) return cli::RunFileCommand(command, rest, options);
-    if (cli::IsServerCommand(command)) return cli::RunServerCommand(command, rest, options);
-    if (command != QStringLiteral("run")) return UsageError(QStringLiteral("unknown command ") + command);
-    if (rest.size() != 1) return UsageError(QStringLiteral("run takes exactly one shell command"));
-    if (!options.UsesSavedSignIn()) {
-        if (options.Host.isEmpty()) return UsageError(QStringLiteral("--host is required"));
-        if (options.PasswordFile.isEmpty())
-            return UsageError(QStringLiteral("--password-file is required"));
-    }
-
-    TCommandRunner runner;
-    QString error;
-    if (!cli::ConnectRunner(options, runner, error)) {
-        PrintErr(QStringLiteral("korvath-cli: ") + error + QLatin1Char('\n'));
-        return ExitConnect;
-    }
-    int status = ExitFailed;
-    RunGuarded([&] {
-        QString data;
-        if (runner.RunCommand(rest.first(), data, true, false)) {
-            PrintOut(data);
-            status = ExitOk;
-        } else {
-            PrintErr(data.endsWith(QLatin1Char('\n')) || data.isEmpty() ? data
-                                                                        : data + QLatin1Char('\n'));
-        }
-    });
-    runner.SshSession->Disconnect();
-    return status;
+    const std::unique_ptr<TCliCommand> command = FindCommand(line.Command, line.Args);
+    if (!command) return UsageError(QStringLiteral("unknown command ") + line.Command);
+    return command->Run(line.Args, line.Options);
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <stdexcept>
 
+#include "cli/CliCommand.h"
+#include "host/SilentAbort.h"
+#include "ssh/Exception.h"
 #include "CliProcess.h"
 #include "TestHost.h"
 
@@ -67,4 +71,30 @@ TEST(CliHost, UsageErrors) {
     const TCliResult help = Cli({QStringLiteral("--help")});
     EXPECT_EQ(help.Code, 0);
     EXPECT_TRUE(help.Out.contains(QStringLiteral("run 'COMMAND'")));
+}
+
+// Whatever ends a command on the host, its connection is closed: a normal
+// end, a refusal (the silent abort), an error of ours or a foreign one.
+TEST(CliHost, EveryCommandEndDisconnects) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    const struct {
+        const char* Name;
+        std::function<int()> Work;
+        int Status;
+    } cases[] = {
+        {"done", [] { return 0; }, 0},
+        {"failed", [] { return 1; }, 1},
+        {"silent abort", []() -> int { korvath::SilentAbort(); }, 1},
+        {"our error", []() -> int { throw korvath::Exception(QStringLiteral("boom")); }, 1},
+        {"foreign error", []() -> int { throw std::runtime_error("boom"); }, 1},
+        {"anything", []() -> int { throw 42; }, 1},
+    };
+    for (const auto& c : cases) {
+        auto runner = korvath::test::ConnectTestRunner(*h);
+        ASSERT_EQ(runner->SshSession->GetSessionState(), korvath::session_Authorized) << c.Name;
+        int status = -1;
+        EXPECT_NO_THROW(status = korvath::cli::RunAndDisconnect(*runner, c.Work)) << c.Name;
+        EXPECT_EQ(status, c.Status) << c.Name;
+        EXPECT_EQ(runner->SshSession->GetSessionState(), korvath::session_Disconnected) << c.Name;
+    }
 }

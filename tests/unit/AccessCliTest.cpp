@@ -77,10 +77,22 @@ TEST(CliKey, MakeAndParse) {
         EXPECT_EQ(made.Out, MakeLoginKey(expected) + QLatin1Char('\n'));
 
         const QString key = made.Out.trimmed();
-        for (const QString& typed : {key, key.toLower()}) {
+        // The key as an argument, or with "-" read from standard input (one
+        // line, its line end dropped), so that it stays out of the process list.
+        const struct {
+            QString Argument;
+            QByteArray Input;
+        } ways[] = {
+            {key, {}},
+            {key.toLower(), {}},
+            {QStringLiteral("-"), key.toUtf8() + "\n"},
+            {QStringLiteral("-"), key.toLower().toUtf8() + "\r\n"},
+            {QStringLiteral("-"), key.toUtf8()},
+        };
+        for (const auto& way : ways) {
             const CliResult parsed =
-                RunCli({QStringLiteral("key"), QStringLiteral("parse"), typed});
-            EXPECT_EQ(parsed.Exit, 0);
+                RunCli({QStringLiteral("key"), QStringLiteral("parse"), way.Argument}, way.Input);
+            EXPECT_EQ(parsed.Exit, 0) << parsed.Err.toStdString();
             EXPECT_EQ(parsed.Out,
                       QStringLiteral("Host: mc.example.org\nPort: 2222\nUsername: ops\n"));
             EXPECT_FALSE(parsed.Out.contains(QStringLiteral("hunter2")));
@@ -89,11 +101,20 @@ TEST(CliKey, MakeAndParse) {
 
     for (const QString& bad : {QStringLiteral("XYZ1"), QString(),
                                EncryptString(QStringLiteral("h\ru\rp\r22a"), LoginKeyCipherKey)}) {
-        const CliResult r = RunCli({QStringLiteral("key"), QStringLiteral("parse"), bad});
-        EXPECT_EQ(r.Exit, 1);
-        EXPECT_EQ(r.Err, QStringLiteral("Sorry, that key is invalid.\n"));
-        EXPECT_TRUE(r.Out.isEmpty());
+        // As an argument, and from standard input.
+        for (const bool piped : {false, true}) {
+            const CliResult r =
+                piped ? RunCli({QStringLiteral("key"), QStringLiteral("parse"), QStringLiteral("-")},
+                               bad.toUtf8() + "\n")
+                      : RunCli({QStringLiteral("key"), QStringLiteral("parse"), bad});
+            EXPECT_EQ(r.Exit, 1) << bad.toStdString();
+            EXPECT_EQ(r.Err, QStringLiteral("Sorry, that key is invalid.\n"));
+            EXPECT_TRUE(r.Out.isEmpty());
+        }
     }
+
+    const CliResult help = RunCli({QStringLiteral("--help")});
+    EXPECT_TRUE(help.Out.contains(QStringLiteral("key parse -"))) << help.Out.toStdString();
 }
 
 TEST(CliKey, UsageErrors) {

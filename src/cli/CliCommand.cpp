@@ -1,0 +1,105 @@
+#include "cli/CliCommand.h"
+
+#include <exception>
+
+#include "cli/CliOutput.h"
+#include "host/SilentAbort.h"
+#include "ssh/Exception.h"
+
+namespace korvath::cli {
+
+std::optional<int> ParseCommandLine(const QStringList& Args, TCommandLine& Line) {
+    Line = TCommandLine();
+    TConnectOptions& options = Line.Options;
+    QStringList rest;
+    for (qsizetype i = 0; i < Args.size(); ++i) {
+        const QString& a = Args[i];
+        if (a == QStringLiteral("--help") || a == QStringLiteral("-h")) {
+            Line.Help = true;
+            return std::nullopt;
+        }
+        auto value = [&](QString& Target) {
+            if (i + 1 >= Args.size()) return false;
+            Target = Args[++i];
+            return true;
+        };
+        if (a == QStringLiteral("--host")) {
+            if (!value(options.Host)) return UsageError(QStringLiteral("--host needs a value"));
+        } else if (a == QStringLiteral("--user")) {
+            if (!value(options.User)) return UsageError(QStringLiteral("--user needs a value"));
+        } else if (a == QStringLiteral("--password-file")) {
+            if (!value(options.PasswordFile))
+                return UsageError(QStringLiteral("--password-file needs a value"));
+        } else if (a == QStringLiteral("--known-hosts")) {
+            if (!value(options.KnownHostsFile))
+                return UsageError(QStringLiteral("--known-hosts needs a value"));
+        } else if (a == QStringLiteral("--settings-dir")) {
+            if (!value(options.SettingsDir))
+                return UsageError(QStringLiteral("--settings-dir needs a value"));
+        } else if (a == QStringLiteral("--accept-new-host-key")) {
+            options.AcceptNewHostKey = true;
+        } else if (a == QStringLiteral("--port")) {
+            QString text;
+            bool ok = false;
+            const uint port = value(text) ? text.toUInt(&ok) : 0;
+            if (!ok || port == 0 || port > 65535)
+                return UsageError(QStringLiteral("--port needs a number from 1 to 65535"));
+            options.Port = static_cast<uint16_t>(port);
+        } else if (a.startsWith(QStringLiteral("--")) && rest.isEmpty()) {
+            return UsageError(QStringLiteral("unknown option ") + a);
+        } else {
+            rest.append(a);
+        }
+    }
+    if (rest.isEmpty()) return UsageError(QStringLiteral("no command given"));
+    Line.Command = rest.takeFirst();
+    Line.Args = rest;
+    return std::nullopt;
+}
+
+QString ConnectionOptionsError(const TConnectOptions& Options) {
+    if (Options.UsesSavedSignIn()) return {};
+    if (Options.Host.isEmpty()) return QStringLiteral("--host is required");
+    if (Options.PasswordFile.isEmpty()) return QStringLiteral("--password-file is required");
+    return {};
+}
+
+int THostCommand::Run(const QStringList& Args, const TConnectOptions& Options) {
+    if (const QString error = ArgumentsError(Args); !error.isEmpty()) return UsageError(error);
+    if (const QString error = ConnectionOptionsError(Options); !error.isEmpty())
+        return UsageError(error);
+    if (const std::optional<int> stop = Prepare(Args)) return *stop;
+
+    TSignedIn host;
+    QString error;
+    if (!ConnectRunner(Options, host.Runner, error, &host.UserID, &host.UserAccess)) {
+        PrintErr(QStringLiteral("korvath-cli: ") + error + QLatin1Char('\n'));
+        return ExitConnect;
+    }
+    return RunAndDisconnect(host.Runner, [&] { return RunSignedIn(host, Args); });
+}
+
+int RunAndDisconnect(TCommandRunner& Runner, const std::function<int()>& Work) {
+    int status = ExitFailed;
+    try {
+        // An abandoned command has said why already (a refusal on standard
+        // error), or the runner signed off: it failed.
+        if (!RunGuarded([&] { status = Work(); })) status = ExitFailed;
+    } catch (const Exception& e) {
+        status = Failure(e.Message());
+    } catch (const std::exception& e) {
+        status = Failure(QStringLiteral("unexpected error: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        status = Failure(QStringLiteral("unexpected error"));
+    }
+    if (Runner.SshSession) {
+        try {
+            Runner.SshSession->Disconnect();
+        } catch (...) {
+            // Closing a connection that already failed has nothing left to report.
+        }
+    }
+    return status;
+}
+
+}  // namespace korvath::cli
