@@ -135,7 +135,13 @@ void Client::ReloadServers() {
     sidebar.SetBusy(true);
     FWindow->serverView()->ShowNoServer();
     try {
-        FState.Catalogue.LoadSessions();
+        // Without the session list the catalogue still loads, with the last
+        // known running states.
+        try {
+            FState.Catalogue.LoadSessions();
+        } catch (const Exception& e) {
+            prompts().ShowMessage(QStringLiteral("Server list"), e.Message(), TMsgKind::Error);
+        }
         FState.Catalogue.LoadServerCatalogue();
     } catch (const Exception& e) {
         prompts().ShowMessage(QStringLiteral("Server list"), e.Message(), TMsgKind::Error);

@@ -15,6 +15,7 @@ namespace {
 
 const QString SessionListCommand =
     QStringLiteral("tmux list-s -F \"#{session_name},#{session_created}\"");
+
 // Asked only after the catalogue could not be read, to tell a host that has
 // none yet from one whose catalogue failed to come through.
 const QString CatalogueExistsCommand =
@@ -30,6 +31,20 @@ constexpr int LockPictureSize = 128;
 const QLatin1Char Comma(',');
 const QLatin1Char LineFeed('\n');
 const QLatin1Char CommentMark('#');
+
+// Whether a failed session list means that no tmux server runs, so that no
+// session exists: tmux exits 1 and says so when its socket refuses the
+// connection, and names the missing socket when none was ever made. Every
+// other failure (tmux missing, a folder tmux refuses, the connection) leaves
+// the running states unknown.
+bool NoTmuxServer(const TCommandResult& Result) {
+    if (Result.TransportFailed || Result.ExitCode != 1) return false;
+    const QString error = Result.ErrOutput.trimmed();
+    if (error.contains(QLatin1Char('\n'))) return false;
+    return error.startsWith(QStringLiteral("no server running on ")) ||
+           (error.startsWith(QStringLiteral("error connecting to ")) &&
+            error.endsWith(QStringLiteral(" (No such file or directory)")));
+}
 
 QString SplashStep(qsizetype Index, qsizetype Last) {
     return QStringLiteral("Loading Server %1/%2").arg(Index).arg(Last);
@@ -209,12 +224,21 @@ bool TCatalogue::SaveServerCatalogue() {
 }
 
 void TCatalogue::LoadSessions() {
+    const TCommandResult result =
+        FRunner.Execute(SessionListCommand, {.Silent = true, .Form = TOutputForm::Text});
+    if (!result.Succeeded()) {
+        if (NoTmuxServer(result)) {
+            FState.Sessions.clear();
+            return;
+        }
+        // The states are unknown: the last known ones stay, and the caller hears why.
+        const QString why = result.ErrOutput.trimmed();
+        throw Exception(QStringLiteral("cannot list the tmux sessions: ") +
+                        (why.isEmpty() ? result.ErrorText() : why));
+    }
     FState.Sessions.clear();
-    QString data;
-    // A failed command's text is an error message, never a session list.
-    if (!FRunner.RunCommand(SessionListCommand, data, true, true)) return;
     try {
-        FState.Sessions = ParseSessions(data);
+        FState.Sessions = ParseSessions(result.Output);
     } catch (const Exception&) {
         // No entry may keep pointing into the list that is gone.
         FState.UpdateSessionIndexes();

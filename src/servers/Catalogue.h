@@ -46,10 +46,11 @@ public:
     // what the last load or save found (another administrator changed it),
     // writes nothing either: reloads Servers from it and says so in LastError.
     bool SaveServerCatalogue();
-    // Replaces Sessions with the host's tmux session list; a failed command
-    // (no tmux server runs) gives an empty list. Raises korvath::Exception
-    // when a session's creation time is not a number, after emptying Sessions
-    // and marking every entry stopped.
+    // Replaces Sessions with the host's tmux session list; when no tmux server
+    // runs, the list is empty. Raises korvath::Exception when the list cannot
+    // be read (tmux missing or failing, the connection failing), leaving
+    // Sessions as it was, and when a session's creation time is not a number,
+    // after emptying Sessions and marking every entry stopped.
     void LoadSessions();
     // The icon of a server folder, or the default server picture when the
     // folder has none or it is not a PNG image.

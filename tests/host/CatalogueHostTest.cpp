@@ -286,3 +286,53 @@ TEST(CatalogueHost, CliServers) {
                        "catbare\tBare\tcat-bare\t\tstopped\n"
                        "cattab\tTab\\tName\tcat-tab\ta.jar\tstopped\n"));
 }
+
+// With no tmux server every server is stopped; a session list that cannot be
+// read is a failure (exit 1, the reason on standard error), never "stopped".
+TEST(CatalogueHost, CliServersTellsNoTmuxServerFromAFailure) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    test::ResetHostTree();
+    WriteHostFile(CatalogueFile, "Survival,catsurv,cat-surv,paper.jar\n");
+    const QString socketFolder = Q("/tmp/tmux-$(id -u)");
+    // The account's tmux socket folder made unsafe: tmux refuses to run at all.
+    struct TUnsafeFolder {
+        QString Folder;
+        ~TUnsafeFolder() {
+            if (!Folder.isEmpty()) HostShell(Q("chmod 700 ") + Folder);
+        }
+    };
+    const struct {
+        const char* Name;
+        QString Setup;
+        int Code;
+        const char* Out;
+        const char* Err;
+    } cases[] = {
+        {"no server", Q("tmux kill-server 2>/dev/null; true"), 0,
+         "catsurv\tSurvival\tcat-surv\tpaper.jar\tstopped\n", ""},
+        {"no socket", Q("tmux kill-server 2>/dev/null; rm -f ") + socketFolder + Q("/default"), 0,
+         "catsurv\tSurvival\tcat-surv\tpaper.jar\tstopped\n", ""},
+        {"unsafe socket folder", Q("mkdir -p ") + socketFolder + Q(" && chmod 777 ") + socketFolder,
+         1, "", "has unsafe permissions"},
+    };
+    QTemporaryDir local;
+    const QStringList conn = test::CliConnection(*h, local.filePath(Q("known_hosts")));
+    for (const auto& c : cases) {
+        TUnsafeFolder restore;
+        if (c.Code != 0) restore.Folder = socketFolder;
+        HostShell(c.Setup);
+        const test::TCliResult r = test::RunCli(conn + QStringList{Q("servers")});
+        EXPECT_EQ(r.Code, c.Code) << c.Name << ": " << r.Err.toStdString();
+        EXPECT_EQ(r.Out, Q(c.Out)) << c.Name;
+        if (c.Code == 0) {
+            EXPECT_EQ(r.Err, QString()) << c.Name;
+        } else {
+            EXPECT_TRUE(r.Err.startsWith(Q("korvath-cli: ")))
+                << c.Name << ": " << r.Err.toStdString();
+            EXPECT_TRUE(r.Err.contains(Q(c.Err))) << c.Name << ": " << r.Err.toStdString();
+            EXPECT_EQ(r.Err.count(QLatin1Char('\n')), 1) << c.Name << ": " << r.Err.toStdString();
+        }
+    }
+    // tmux works again once its folder is safe.
+    EXPECT_FALSE(HostShell(Q("tmux list-s 2>&1; true")).contains(Q("unsafe")));
+}

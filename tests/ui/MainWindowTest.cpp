@@ -221,6 +221,43 @@ private Q_SLOTS:
         test::HostShell(QStringLiteral("~/Servers/Services/survival.sh"));
     }
 
+    // A session list that cannot be read says so and keeps the last known
+    // states, in the background pass and in a reload.
+    void sessionListFailureKeepsStates() {
+        auto w = SignedIn();
+        QVERIFY(w);
+        app::Client& client = *w->client;
+        ui::MainWindow& window = client.window();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int survival = Row(*w, QStringLiteral("survival"));
+        QVERIFY(w->state.Servers.Servers[survival].Running());
+        // tmux refuses to run while its socket folder is open to everyone.
+        const QString folder = QStringLiteral("/tmp/tmux-$(id -u)");
+        test::HostShell(QStringLiteral("chmod 777 ") + folder);
+        struct Restore {
+            QString Folder;
+            ~Restore() { test::HostShell(QStringLiteral("chmod 700 ") + Folder); }
+        } restore{folder};
+
+        const size_t before = w->prompts.Calls.size();
+        w->prompts.QueueOk();
+        client.BackgroundUpdate();
+        QCOMPARE(w->prompts.Calls.size(), before + 1);
+        QCOMPARE(w->prompts.Calls.back().Title, QStringLiteral("Background Error"));
+        QVERIFY2(w->prompts.Calls.back().Text.contains(QStringLiteral("unsafe permissions")),
+                 qPrintable(w->prompts.Calls.back().Text));
+        QVERIFY(w->state.Servers.Servers[survival].Running());
+
+        w->prompts.QueueOk();
+        client.ReloadServers();
+        QCOMPARE(w->prompts.Calls.size(), before + 2);
+        QCOMPARE(w->prompts.Calls.back().Title, QStringLiteral("Server list"));
+        QCOMPARE(Row(*w, QStringLiteral("survival")), survival);
+        QVERIFY(w->state.Servers.Servers[survival].Running());
+        QVERIFY(w->prompts.Unexpected.isEmpty());
+    }
+
     void pagesFollowTheUsersPageRights() {
         struct Case {
             const char* Name;

@@ -202,9 +202,68 @@ TEST(Catalogue, LoadSessionsCommand) {
     EXPECT_FALSE(state.Servers[0].Running());
 
     // An error text is not a session list, whatever it holds.
-    runner.QueueFail(1, Q("error connecting to /tmp/tmux-0/default, retry 3\n"));
+    runner.QueueOk(Q("survival,0\n"));
     catalogue.LoadSessions();
-    EXPECT_TRUE(state.Sessions.isEmpty());
+    runner.QueueFail(1, Q("error connecting to /tmp/tmux-0/default, retry 3\n"));
+    EXPECT_THROW(catalogue.LoadSessions(), Exception);
+    ASSERT_EQ(state.Sessions.size(), 1);
+    EXPECT_EQ(state.Sessions[0].ID, Q("survival"));
+}
+
+// "No tmux server runs" is an answer: every server is stopped. Any other
+// failure of the session list keeps the last known states and is raised.
+TEST(Catalogue, LoadSessionsTellsNoServerFromAFailure) {
+    struct Case {
+        const char* Name;
+        int ExitCode;
+        const char* Error;
+        bool Fails;
+    };
+    const Case cases[] = {
+        {"no server", 1, "no server running on /tmp/tmux-1001/default\n", false},
+        {"no socket", 1, "error connecting to /tmp/tmux-1001/default (No such file or directory)\n",
+         false},
+        {"tmux missing", 127, "bash: line 1: tmux: command not found\n", true},
+        {"unsafe folder", 1, "directory /tmp/tmux-1001 has unsafe permissions\n", true},
+        {"socket refused", 1, "error connecting to /tmp/tmux-1001/default (Permission denied)\n",
+         true},
+        {"no server, other exit code", 2, "no server running on /tmp/tmux-1001/default\n", true},
+        {"transport", -1, "LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\"",
+         true},
+    };
+    for (const Case& c : cases) {
+        ScriptedRunner runner;
+        THexTransfer transfer(runner);
+        TServerState state;
+        state.Servers = {Entry("Survival", "survival", "surv", "")};
+        TCatalogue catalogue(runner, transfer, state);
+        runner.QueueOk(Q("survival,0\n"));
+        catalogue.LoadSessions();
+        state.UpdateSessionIndexes();
+        ASSERT_TRUE(state.Servers[0].Running()) << c.Name;
+
+        if (c.ExitCode == -1)
+            runner.QueueTransportFailure(Q(c.Error));
+        else
+            runner.QueueFail(c.ExitCode, Q(c.Error));
+        QString error;
+        try {
+            catalogue.LoadSessions();
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        state.UpdateSessionIndexes();
+        if (c.Fails) {
+            EXPECT_TRUE(error.contains(Q(c.Error).trimmed()))
+                << c.Name << ": " << error.toStdString();
+            ASSERT_EQ(state.Sessions.size(), 1) << c.Name;
+            EXPECT_TRUE(state.Servers[0].Running()) << c.Name;
+        } else {
+            EXPECT_EQ(error, QString()) << c.Name;
+            EXPECT_TRUE(state.Sessions.isEmpty()) << c.Name;
+            EXPECT_FALSE(state.Servers[0].Running()) << c.Name;
+        }
+    }
 }
 
 // Faults on the way to the catalogue never make a save drop entries.
