@@ -48,14 +48,15 @@ public:
     explicit TResultKeepingRunner(ICommandRunner& Inner) : FInner(Inner) {}
 
     TCommandResult Execute(const QString& Command, const TRunOptions& Options) override {
-        Last = FInner.Execute(Command, Options);
-        return *Last;
+        FLast = FInner.Execute(Command, Options);
+        return *FLast;
     }
-
-    std::optional<TCommandResult> Last;
+    // The result of the last command; nothing when none ran.
+    const std::optional<TCommandResult>& Last() const { return FLast; }
 
 private:
     ICommandRunner& FInner;
+    std::optional<TCommandResult> FLast;
 };
 
 // A transfer signed in as Host: the name the sign-in goes by names the
@@ -124,10 +125,10 @@ protected:
         }
         // The listing ends in grep, which fails, saying nothing, when it finds
         // no line: the folder is empty.
-        if (runner.Last && !runner.Last->TransportFailed && runner.Last->ExitCode == 1 &&
-            runner.Last->ErrOutput.isEmpty())
+        const std::optional<TCommandResult>& last = runner.Last();
+        if (last && !last->TransportFailed && last->ExitCode == 1 && last->ErrOutput.isEmpty())
             return ExitOk;
-        return Failure(runner.Last ? runner.Last->ErrorText() : names.join(QLatin1Char('\n')));
+        return Failure(last ? last->ErrorText() : names.join(QLatin1Char('\n')));
     }
 };
 
