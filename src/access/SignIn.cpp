@@ -265,14 +265,18 @@ bool TSignIn::Login(bool TempSession) {
         return false;
     }
     bool authorised = false;
+    // A link that fails while signing in is not a wrong password: keep its own text.
+    QString transportError;
     try {
         authorised = session->AuthenticatePassword(FAccess.Credentials.Username,
                                                    FAccess.Credentials.Password);
-    } catch (const Exception&) {
-        authorised = false;
+    } catch (const Exception& e) {
+        transportError = e.Message();
     }
     if (!authorised) {
-        FLoginError = QStringLiteral("the host refused the user name or password");
+        FLoginError = transportError.isEmpty()
+                          ? QStringLiteral("the host refused the user name or password")
+                          : transportError;
         FPrompts.MessageBox(QString(), QStringLiteral("Server Error"), TMsgKind::Information,
                             TMsgButtons::Ok);
         return false;
