@@ -43,6 +43,9 @@ private:
 
 // Passes every command on and keeps the result of the last one, so that a
 // caller of an operation that gives only texts can still read its parts.
+// An empty remote path names no file: xxd would read the channel's input.
+const QString EmptyRemoteError = QStringLiteral("the remote path is empty");
+
 class TResultKeepingRunner final : public ICommandRunner {
 public:
     explicit TResultKeepingRunner(ICommandRunner& Inner) : FInner(Inner) {}
@@ -64,7 +67,8 @@ private:
 class TTransferCommand : public THostCommand {
 protected:
     QString ArgumentsError(const QStringList& Args) const override {
-        return Args.size() == 2 ? QString() : FWord + QStringLiteral(" takes exactly two paths");
+        if (Args.size() != 2) return FWord + QStringLiteral(" takes exactly two paths");
+        return Args[FRemoteIndex].isEmpty() ? EmptyRemoteError : QString();
     }
     int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
         THexTransfer transfer(Host.Runner);
@@ -73,26 +77,28 @@ protected:
     }
     virtual int RunTransfer(THexTransfer& Transfer, const QString& From, const QString& To) = 0;
 
-    explicit TTransferCommand(QString Word) : FWord(std::move(Word)) {}
+    TTransferCommand(QString Word, qsizetype RemoteIndex)
+        : FWord(std::move(Word)), FRemoteIndex(RemoteIndex) {}
 
 private:
     QString FWord;
+    qsizetype FRemoteIndex;
 };
 
 class TGetCommand final : public TTransferCommand {
 public:
-    TGetCommand() : TTransferCommand(QStringLiteral("get")) {}
+    TGetCommand() : TTransferCommand(QStringLiteral("get"), 0) {}
 
 protected:
     int RunTransfer(THexTransfer& Transfer, const QString& Remote, const QString& Local) override {
-        if (Transfer.Download(TRemoteFiles::FixFileName(Remote), Local)) return ExitOk;
+        if (Transfer.Download(THostPath::Typed(Remote).value(), Local)) return ExitOk;
         return Failure(QStringLiteral("cannot download %1: %2").arg(Remote, Transfer.LastError));
     }
 };
 
 class TPutCommand final : public TTransferCommand {
 public:
-    TPutCommand() : TTransferCommand(QStringLiteral("put")) {}
+    TPutCommand() : TTransferCommand(QStringLiteral("put"), 1) {}
 
 protected:
     std::optional<int> Prepare(const QStringList& Args) override {
@@ -102,7 +108,7 @@ protected:
     int RunTransfer(THexTransfer& Transfer, const QString& Local, const QString& Remote) override {
         TStderrProgress progress;
         Transfer.Progress = &progress;
-        if (Transfer.Upload(Local, TRemoteFiles::FixFileName(Remote))) return ExitOk;
+        if (Transfer.Upload(Local, THostPath::Typed(Remote).value())) return ExitOk;
         return Failure(QStringLiteral("cannot upload to %1: %2").arg(Remote, Transfer.LastError));
     }
 };
@@ -110,13 +116,14 @@ protected:
 class TListCommand final : public THostCommand {
 protected:
     QString ArgumentsError(const QStringList& Args) const override {
-        return Args.size() == 1 ? QString() : QStringLiteral("ls takes exactly one remote path");
+        if (Args.size() != 1) return QStringLiteral("ls takes exactly one remote path");
+        return Args[0].isEmpty() ? EmptyRemoteError : QString();
     }
     int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
         TResultKeepingRunner runner(Host.Runner);
         TRemoteFiles files(runner);
         bool ok = false;
-        const QStringList names = files.ListDirectory(TRemoteFiles::FixFileName(Args[0]), &ok);
+        const QStringList names = files.ListDirectory(THostPath::Typed(Args[0]).value(), &ok);
         if (ok) {
             QString out;
             for (const QString& name : names) out += name + QLatin1Char('\n');

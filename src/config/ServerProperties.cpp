@@ -1,5 +1,7 @@
 #include "config/ServerProperties.h"
 
+#include <QBuffer>
+
 #include "servers/GameServerContract.h"
 #include "host/HostPaths.h"
 
@@ -23,8 +25,13 @@ QString FindProperty(const TPropertyPairs& Pairs, const QString& Key) {
 
 QStringList TServerProperties::ReadPropertiesLines() {
     if (!FState.HasSelection()) return {};
-    const QString text = FTransfer.LoadFileText(
-        HostPaths::ServerFile(FState.CurrentServer().Folder, GameServer::PropertiesFile));
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    if (!FTransfer.LoadFileStream(
+            HostPaths::ServerFile(FState.CurrentServer().Folder, GameServer::PropertiesFile),
+            buffer, MaxFileBytes))
+        return {};
+    const QString text = QString::fromUtf8(buffer.data());
     if (text.isEmpty()) return {};
     return text.split(QLatin1Char('\n'));
 }

@@ -39,9 +39,12 @@ public:
     TServerProperties(THexTransfer& Transfer, const TServerState& State)
         : FTransfer(Transfer), FState(State) {}
 
-    // The selected server's file split at LF. A file that cannot be read, and
-    // no selected server, give no lines.
+    // The selected server's file split at LF. A file that cannot be read, one
+    // that is not a regular file or is larger than MaxFileBytes, and no
+    // selected server, give no lines.
     QStringList ReadPropertiesLines();
+    // Far more than the game ever writes there.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
     // Rebuilds ServerProperties from the file.
     void LoadServerProperties();
     QString GetServerProperty(const QString& Key) const {

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -20,7 +21,16 @@ const QString ReadCommand = QStringLiteral("xxd -g 1 -ps %S");
 // The conversions of small and large writes; their output goes to the new file
 // of ReplaceCommand.
 const QString ConvertEchoCommand = QStringLiteral("echo -n \"%S\" | xxd -r -p > \"$t\"");
-const QString ConvertTempCommand = QStringLiteral("xxd -r -p %S > \"$t\"");
+// xxd -r -p takes any even-length text, so the large write also checks that
+// the new file has exactly the size sent before it may replace the destination.
+const QString ConvertTempCommand = QStringLiteral(
+    "{ xxd -r -p %S > \"$t\" && n=$(wc -c < \"$t\") && { [ \"$n\" -eq %S ] || "
+    "{ echo \"$d: the host made $n bytes of %S\" >&2; false; }; }; }");
+// A bounded read: only a regular file (or a link to one), and no more than
+// the given number of bytes of it.
+const QString BoundedReadCommand = QStringLiteral(
+    "set -- %S; if [ -f \"$1\" ]; then xxd -g 1 -ps -l %S \"$1\"; "
+    "else echo \"$1: not a regular file\" >&2; false; fi");
 // Runs a conversion (second argument) into a new file beside the destination
 // (first argument) and moves it over the destination only when it succeeded,
 // with the destination's mode. "set --" takes the destination as the shell
@@ -36,7 +46,7 @@ const QString ReplaceCommand = QStringLiteral(
 const QString AppendCommand = QStringLiteral("echo -en \"%S\" >> %S");
 const QString AppendLineCommand = QStringLiteral("echo -e \"%S\" >> %S");
 const QString TempFileFormat = QStringLiteral("temp_%S.txt");
-const QString ArchiveFormat = QStringLiteral("%S/%S");
+const QString TokenTempFileFormat = QStringLiteral("temp_%S.%S.txt");
 
 const QString ProgressTitle = QStringLiteral("Uploading large file");
 const QString ProgressText = QStringLiteral("This may take a while");
@@ -74,7 +84,7 @@ constexpr qsizetype MaxTempPathBytes = 512;
 
 }  // namespace
 
-QString THexTransfer::TempFileFor(const QString& UserID) {
+THostPath THexTransfer::TempFileFor(const QString& UserID, const QString& Token) {
     QString name;
     name.reserve(UserID.size());
     for (const QChar c : UserID) {
@@ -87,23 +97,40 @@ QString THexTransfer::TempFileFor(const QString& UserID) {
         else
             name.append(c);
     }
-    const QString file = FormatS(TempFileFormat, {name});
-    const QString path = HostPaths::TempFolder + TRemoteFiles::FixFileName(file);
-    if (Utf8Length(file) <= MaxFileNameBytes && Utf8Length(path) <= MaxTempPathBytes) return path;
+    const auto fileFor = [&Token](const QString& Name) {
+        return Token.isEmpty() ? FormatS(TempFileFormat, {Name})
+                               : FormatS(TokenTempFileFormat, {Name, Token});
+    };
+    const QString file = fileFor(name);
+    THostPath path = HostPaths::TempFolder.Child(file);
+    if (Utf8Length(file) <= MaxFileNameBytes && Utf8Length(path.Text()) <= MaxTempPathBytes)
+        return path;
     const QByteArray digest =
         QCryptographicHash::hash(UserID.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return HostPaths::TempFolder + FormatS(TempFileFormat, {QString::fromLatin1(digest)});
+    return HostPaths::TempFolder.Child(fileFor(QString::fromLatin1(digest)));
 }
 
-QString THexTransfer::GetTempFile() const {
+QString THexTransfer::NewToken() {
+    return QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(
+        16, QLatin1Char('0'));
+}
+
+THostPath THexTransfer::GetTempFile() const {
     return TempFileFor(UserID ? UserID() : QStringLiteral("unknown"));
 }
 
-bool THexTransfer::LoadFileStream(const QString& FilePath, QIODevice& M) {
+bool THexTransfer::LoadFileStream(const THostPath& FilePath, QIODevice& M) {
+    return LoadFileStream(FilePath, M, -1);
+}
+
+bool THexTransfer::LoadFileStream(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes) {
+    const QString command =
+        MaxBytes < 0 ? FormatS(ReadCommand, {FilePath.Text()})
+                     : FormatS(BoundedReadCommand, {FilePath.Text(), QString::number(MaxBytes + 1)});
     // The dump stays in the bytes the host sent: as text it would take twice
     // their size again.
     QByteArray data;
-    if (!RunBoundedBytes(FFiles.Runner(), FormatS(ReadCommand, {FilePath}), data, true)) {
+    if (!RunBoundedBytes(FFiles.Runner(), command, data, true)) {
         LastError = QString::fromUtf8(data);
         return false;
     }
@@ -113,6 +140,10 @@ bool THexTransfer::LoadFileStream(const QString& FilePath, QIODevice& M) {
         return false;
     }
     data = QByteArray();  // the dump is twice the size of the bytes: let it go first
+    if (MaxBytes >= 0 && bytes.size() > MaxBytes) {
+        LastError = QStringLiteral("%1 is larger than %2 bytes").arg(FilePath.Text()).arg(MaxBytes);
+        return false;
+    }
     if (!bytes.isEmpty()) {
         auto* buffer = qobject_cast<QBuffer*>(&M);
         if (buffer != nullptr && buffer->size() == 0)
@@ -124,19 +155,19 @@ bool THexTransfer::LoadFileStream(const QString& FilePath, QIODevice& M) {
     return true;
 }
 
-QString THexTransfer::LoadFileText(const QString& FilePath) {
+QString THexTransfer::LoadFileText(const THostPath& FilePath) {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     if (!LoadFileStream(FilePath, buffer)) return QString();
     return QString::fromUtf8(buffer.data());
 }
 
-bool THexTransfer::WriteFileStream(const QString& FilePath, QIODevice& M) {
+bool THexTransfer::WriteFileStream(const THostPath& FilePath, QIODevice& M) {
     M.seek(0);
     QString hex = HexEncode(M.readAll());
     if (hex.size() < HexChunkLength) {
         const QString command =
-            FormatS(ReplaceCommand, {FilePath, FormatS(ConvertEchoCommand, {hex})});
+            FormatS(ReplaceCommand, {FilePath.Text(), FormatS(ConvertEchoCommand, {hex})});
         // A long destination path can push the single command over the channel's
         // limit; the temporary file then carries the content instead.
         if (Utf8Length(command) <= MaxCommandBytes) {
@@ -149,47 +180,61 @@ bool THexTransfer::WriteFileStream(const QString& FilePath, QIODevice& M) {
     return WriteLarge(FilePath, hex);
 }
 
-bool THexTransfer::WriteLarge(const QString& FilePath, const QString& Hex) {
-    const QString temp = GetTempFile();
+bool THexTransfer::WriteLarge(const THostPath& FilePath, const QString& Hex) {
+    // A file of this write alone: another write at the same time, even by the
+    // same user, has a different one.
+    const THostPath temp =
+        TempFileFor(UserID ? UserID() : QStringLiteral("unknown"), NewToken());
     const qsizetype pieces =
         std::max<qsizetype>(1, (Hex.size() + HexChunkLength - 1) / HexChunkLength);
-    FFiles.DeleteFile(temp);  // there may be none
     const QString total = SizeText(pieces * ProgressUnit, 2);
     if (Progress != nullptr)
         Progress->Show(ProgressTitle, ProgressText, Counter(QStringLiteral("0B"), total));
-    for (qsizetype i = 0; i < pieces; ++i) {
-        // A lost piece shows in the final conversion, not here.
-        AppendFileText(temp, Hex.mid(i * HexChunkLength, HexChunkLength), false);
-        if (Progress != nullptr && Progress->IsShowing())
+    bool result = true;
+    for (qsizetype i = 0; i < pieces && result; ++i) {
+        QString data;
+        result = RunBounded(FFiles.Runner(),
+                            FormatS(AppendCommand, {Hex.mid(i * HexChunkLength, HexChunkLength),
+                                                    temp.Text()}),
+                            data, true);
+        if (!result) {
+            LastError = data;
+        } else if (Progress != nullptr && Progress->IsShowing()) {
             Progress->Update(PercentHalfEven(i + 1, pieces),
                              Counter(SizeText((i + 1) * ProgressUnit, 2), total));
+        }
     }
     if (Progress != nullptr && Progress->IsShowing()) Progress->Hide();
-    QString data;
-    const bool result = RunBounded(
-        FFiles.Runner(), FormatS(ReplaceCommand, {FilePath, FormatS(ConvertTempCommand, {temp})}),
-        data, true);
-    if (!result) LastError = data;
+    if (result) {
+        const QString bytes = QString::number(Hex.size() / 2);
+        QString data;
+        result = RunBounded(
+            FFiles.Runner(),
+            FormatS(ReplaceCommand,
+                    {FilePath.Text(), FormatS(ConvertTempCommand, {temp.Text(), bytes, bytes})}),
+            data, true);
+        if (!result) LastError = data;
+    }
     FFiles.DeleteFile(temp);
     return result;
 }
 
-bool THexTransfer::WriteFileText(const QString& FilePath, const QString& Data) {
+bool THexTransfer::WriteFileText(const THostPath& FilePath, const QString& Data) {
     QBuffer buffer;
     buffer.setData(Data.toUtf8());
     buffer.open(QIODevice::ReadOnly);
     return WriteFileStream(FilePath, buffer);
 }
 
-bool THexTransfer::AppendFileText(const QString& FilePath, const QString& Data, bool NewLine) {
+bool THexTransfer::AppendFileText(const THostPath& FilePath, const QString& Data, bool NewLine) {
     QString data;
     return RunBounded(
         FFiles.Runner(),
-        FormatS(NewLine ? AppendLineCommand : AppendCommand, {EscapeForEcho(Data), FilePath}), data,
+        FormatS(NewLine ? AppendLineCommand : AppendCommand, {EscapeForEcho(Data), FilePath.Text()}), data,
         true);
 }
 
-bool THexTransfer::Download(const QString& Source, const QString& Destination) {
+bool THexTransfer::Download(const THostPath& Source, const QString& Destination) {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     if (!LoadFileStream(Source, buffer)) return false;
@@ -201,7 +246,7 @@ bool THexTransfer::Download(const QString& Source, const QString& Destination) {
     return false;
 }
 
-bool THexTransfer::Upload(const QString& Source, const QString& Destination) {
+bool THexTransfer::Upload(const QString& Source, const THostPath& Destination) {
     QFile file(Source);
     if (!file.open(QIODevice::ReadOnly)) {
         LastError = QStringLiteral("cannot read %1: %2").arg(Source, file.errorString());
@@ -210,22 +255,23 @@ bool THexTransfer::Upload(const QString& Source, const QString& Destination) {
     return WriteFileStream(Destination, file);
 }
 
-bool THexTransfer::DownloadFolder(const QString& Source, const QString& Destination) {
-    // The archive's name comes from the host path; escaped, any name stays one
-    // file in the scratch folder.
-    const QString name = TRemoteFiles::ServExtractFileName(Source);
-    const QString archive = FormatS(
-        ArchiveFormat,
-        {HostPaths::TempFolderNoSlash, TRemoteFiles::FixFileName(name + QStringLiteral(".zip"))});
-    if (!FFiles.ZipFolder(Source, archive)) return false;
-    const bool result = Download(archive, Destination);
+bool THexTransfer::DownloadFolder(const THostPath& Source, const QString& Destination) {
+    // Named after the folder as it was given, and unique to this download, so
+    // that no other download's archive can end up in it.
+    QString name = Source.Name();
+    if (name.isEmpty()) name = QStringLiteral("folder");
+    const THostPath archive = HostPaths::TempFolder.Child(
+        name + QLatin1Char('.') + NewToken() + QStringLiteral(".zip"));
+    bool result = FFiles.ZipFolder(Source, archive);
+    if (result) result = Download(archive, Destination);
+    else LastError = QStringLiteral("cannot zip %1").arg(Source.Text());
     FFiles.DeleteFile(archive);
     return result;
 }
 
-bool THexTransfer::UploadFolder(const QString& Source, const QString& Destination) {
-    const QString archive =
-        HostPaths::TempFolder + TRemoteFiles::FixFileName(QFileInfo(Source).fileName());
+bool THexTransfer::UploadFolder(const QString& Source, const THostPath& Destination) {
+    const THostPath archive = HostPaths::TempFolder.Child(
+        NewToken() + QLatin1Char('.') + QFileInfo(Source).fileName());
     if (!Upload(Source, archive)) return false;
     const bool result = FFiles.UnzipFile(archive, Destination);
     FFiles.DeleteFile(archive);

@@ -14,7 +14,9 @@ namespace korvath {
 // Moves file content between the client and the host as hexadecimal text:
 // reads run xxd on the host and parse its dump; writes send the content inside
 // echo commands that xxd turns back into bytes. Content of 17000 bytes or more
-// travels in pieces through the user's temporary file on the host. Text is
+// travels in pieces through a temporary file of the user and of that one write;
+// a piece that fails, or a result of the wrong size, fails the write and
+// leaves the destination as it was. Text is
 // UTF-8.
 //
 // Writes never leave a half-written destination: the bytes are converted into
@@ -44,28 +46,32 @@ public:
     // Reads a host file into M (open for writing) at its position, then sets
     // the position to 0. False, with M untouched, when the file cannot be read
     // or the dump is not hexadecimal.
-    bool LoadFileStream(const QString& FilePath, QIODevice& M);
+    bool LoadFileStream(const THostPath& FilePath, QIODevice& M);
+    // The same for a file that must be a regular file (or a link to one) of
+    // at most MaxBytes bytes: anything else fails without reading more than
+    // MaxBytes + 1 bytes of it.
+    bool LoadFileStream(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes);
     // The host file as text; empty when it cannot be read.
-    QString LoadFileText(const QString& FilePath);
+    QString LoadFileText(const THostPath& FilePath);
     // Replaces or creates the host file with the whole content of M (open for
     // reading).
-    bool WriteFileStream(const QString& FilePath, QIODevice& M);
-    bool WriteFileText(const QString& FilePath, const QString& Data);
+    bool WriteFileStream(const THostPath& FilePath, QIODevice& M);
+    bool WriteFileText(const THostPath& FilePath, const QString& Data);
     // Appends text with echo -e (or -en without NewLine); echo interprets
     // backslash sequences, the shell nothing.
-    bool AppendFileText(const QString& FilePath, const QString& Data, bool NewLine);
+    bool AppendFileText(const THostPath& FilePath, const QString& Data, bool NewLine);
     // Host file to local file; the local file is replaced only when complete.
-    bool Download(const QString& Source, const QString& Destination);
+    bool Download(const THostPath& Source, const QString& Destination);
     // Local file to host file; false when the local file cannot be read.
-    bool Upload(const QString& Source, const QString& Destination);
+    bool Upload(const QString& Source, const THostPath& Destination);
     // Host folder to a local zip archive, zipped in the host's scratch folder.
-    bool DownloadFolder(const QString& Source, const QString& Destination);
+    bool DownloadFolder(const THostPath& Source, const QString& Destination);
     // Local zip archive unpacked into a host folder.
-    bool UploadFolder(const QString& Source, const QString& Destination);
+    bool UploadFolder(const QString& Source, const THostPath& Destination);
 
     // The user's temporary file: one per user name under the scratch folder,
     // as a path safe for the shell.
-    QString GetTempFile() const;
+    THostPath GetTempFile() const;
     bool DeleteTemp();
     bool AppendToTemp(const QString& Data);
     bool AppendToTempNewLine(const QString& Data);
@@ -76,11 +82,14 @@ public:
     // under ~/Servers/Data/Temp/, with "%", "/" and NUL written as %25, %2F and
     // %00 so that no two names share a file, and escaped for the shell. A name
     // too long for one file name or one command gives "temp_" + the SHA-256 of
-    // the name + ".txt".
-    static QString TempFileFor(const QString& UserID);
+    // the name + ".txt". With a Token, "." + Token goes before ".txt".
+    static THostPath TempFileFor(const QString& UserID, const QString& Token = QString());
+    // A random token that names the scratch files of one transfer, so that two
+    // transfers at once (also of one user) never share a file.
+    static QString NewToken();
 
 private:
-    bool WriteLarge(const QString& FilePath, const QString& Hex);
+    bool WriteLarge(const THostPath& FilePath, const QString& Hex);
 
     TRemoteFiles FFiles;
 };

@@ -24,7 +24,9 @@ const QString CreateDirectoryCommand = QStringLiteral("mkdir %S");
 // unzip asks before it replaces a file, and would wait for an answer on the
 // channel's input for ever; from /dev/null it reads none, keeps the file and fails.
 const QString UnzipCommand = QStringLiteral("unzip %S -d %S < /dev/null");
-const QString ZipFolderCommand = QStringLiteral("(cd %S && zip -r %S ./*)");
+// zip adds to an archive that exists, so any old one goes first; "." takes
+// dot-files too, and -q keeps a large folder's file list off the channel.
+const QString ZipFolderCommand = QStringLiteral("(cd %S && rm -f %S && zip -r -q %S .)");
 const QString ItemSizeCommand = QStringLiteral("du %S -sh -b | cut -f1");
 const QString DownloadFileCommand = QStringLiteral("curl %S --output %S");
 
@@ -117,96 +119,105 @@ bool TRemoteFiles::RunPlain(const QString& Command, bool ErrShow) {
     return RunBounded(FRunner, Command, data, ErrShow);
 }
 
-QStringList TRemoteFiles::ListDirectory(const QString& Path, bool* Ok) {
-    return RunList(FormatS(ListDirectoryCommand, {Path}), true, Ok);
+QStringList TRemoteFiles::ListDirectory(const THostPath& Path, bool* Ok) {
+    return RunList(FormatS(ListDirectoryCommand, {Path.Text()}), true, Ok);
 }
 
-QStringList TRemoteFiles::ListFiles(const QString& Path) {
-    return RunList(FormatS(ListFilesCommand, {Path}), false, nullptr);
+QStringList TRemoteFiles::ListFiles(const THostPath& Path) {
+    return RunList(FormatS(ListFilesCommand, {Path.Text()}), false, nullptr);
 }
 
-QStringList TRemoteFiles::ListFolders(const QString& Path) {
-    return RunList(FormatS(ListFoldersCommand, {Path}), true, nullptr);
+QStringList TRemoteFiles::ListFolders(const THostPath& Path) {
+    return RunList(FormatS(ListFoldersCommand, {Path.Text()}), true, nullptr);
 }
 
-bool TRemoteFiles::FileExists(const QString& Path) {
-    return RunTest(FormatS(FileExistsCommand, {Path}));
+bool TRemoteFiles::FileExists(const THostPath& Path) {
+    return RunTest(FormatS(FileExistsCommand, {Path.Text()}));
 }
 
-bool TRemoteFiles::FolderExists(const QString& Path) {
-    return RunTest(FormatS(FolderExistsCommand, {Path}));
+bool TRemoteFiles::FolderExists(const THostPath& Path) {
+    return RunTest(FormatS(FolderExistsCommand, {Path.Text()}));
 }
 
-bool TRemoteFiles::DeleteFile(const QString& Path) {
-    return RunPlain(FormatS(DeleteFileCommand, {Path}), true);
+bool TRemoteFiles::DeleteFile(const THostPath& Path) {
+    return RunPlain(FormatS(DeleteFileCommand, {Path.Text()}), true);
 }
 
-bool TRemoteFiles::DeleteFolder(const QString& Path) {
-    return RunPlain(FormatS(DeleteFolderCommand, {Path}), false);
+bool TRemoteFiles::DeleteFolder(const THostPath& Path) {
+    return RunPlain(FormatS(DeleteFolderCommand, {Path.Text()}), false);
 }
 
-bool TRemoteFiles::CopyFile(const QString& Source, const QString& Destination) {
-    return RunPlain(FormatS(CopyFileCommand, {Source, Destination}), true);
+bool TRemoteFiles::CopyFile(const THostPath& Source, const THostPath& Destination) {
+    return RunPlain(FormatS(CopyFileCommand, {Source.Text(), Destination.Text()}), true);
 }
 
-bool TRemoteFiles::CopyFolder(const QString& Source, const QString& Destination) {
-    return RunPlain(FormatS(CopyFolderCommand, {Source, Destination}), true);
+bool TRemoteFiles::CopyFolder(const THostPath& Source, const THostPath& Destination) {
+    return RunPlain(FormatS(CopyFolderCommand, {Source.Text(), Destination.Text()}), true);
 }
 
-bool TRemoteFiles::MoveFile(const QString& Source, const QString& Destination) {
-    return RunPlain(FormatS(MoveCommand, {Source, Destination}), true);
+bool TRemoteFiles::MoveFile(const THostPath& Source, const THostPath& Destination) {
+    return RunPlain(FormatS(MoveCommand, {Source.Text(), Destination.Text()}), true);
 }
 
-bool TRemoteFiles::MoveFolder(const QString& Source, const QString& Destination) {
-    return RunPlain(FormatS(MoveCommand, {Source, Destination}), true);
+bool TRemoteFiles::MoveFolder(const THostPath& Source, const THostPath& Destination) {
+    return RunPlain(FormatS(MoveCommand, {Source.Text(), Destination.Text()}), true);
 }
 
-bool TRemoteFiles::CreateDirectory(const QString& Path) {
-    return RunPlain(FormatS(CreateDirectoryCommand, {Path}), true);
+bool TRemoteFiles::CreateDirectory(const THostPath& Path) {
+    return RunPlain(FormatS(CreateDirectoryCommand, {Path.Text()}), true);
 }
 
-bool TRemoteFiles::UnzipFile(const QString& Path, const QString& Directory) {
-    return RunPlain(FormatS(UnzipCommand, {Path, Directory}), true);
+bool TRemoteFiles::UnzipFile(const THostPath& Path, const THostPath& Directory) {
+    return RunPlain(FormatS(UnzipCommand, {Path.Text(), Directory.Text()}), true);
 }
 
-bool TRemoteFiles::ZipFolder(const QString& FolderName, const QString& Dest) {
-    return RunPlain(FormatS(ZipFolderCommand, {FolderName, Dest}), true);
+bool TRemoteFiles::ZipFolder(const THostPath& FolderName, const THostPath& Dest) {
+    return RunPlain(FormatS(ZipFolderCommand, {FolderName.Text(), Dest.Text(), Dest.Text()}), true);
 }
 
-int64_t TRemoteFiles::GetItemSize(const QString& Path) {
+int64_t TRemoteFiles::GetItemSize(const THostPath& Path) {
     QString data;
-    RunBounded(FRunner, FormatS(ItemSizeCommand, {Path}), data, true);
+    RunBounded(FRunner, FormatS(ItemSizeCommand, {Path.Text()}), data, true);
     data.remove(QLatin1Char('\n'));
     bool ok = false;
     const qlonglong size = data.toLongLong(&ok);
     return ok ? size : 0;
 }
 
-bool TRemoteFiles::DownloadFile(const QString& URL, const QString& Path) {
-    return RunPlain(FormatS(DownloadFileCommand, {QuoteUrl(URL), Path}), true);
+bool TRemoteFiles::DownloadFile(const QString& URL, const THostPath& Path) {
+    // curl reads any word starting with "-" as an option, quoted or not, and
+    // no URL starts so.
+    if (URL.startsWith(QLatin1Char('-'))) return false;
+    return RunPlain(FormatS(DownloadFileCommand, {QuoteUrl(URL), Path.Text()}), true);
 }
 
 QString TRemoteFiles::FixFileName(const QString& FileName) {
-    QString out;
-    out.reserve(FileName.size() + 8);
-    qsizetype i = 0;
     // "~/" or a lone "~" at the start stays bare so that the shell expands it.
+    qsizetype keep = 0;
     if (FileName.startsWith(QStringLiteral("~/")))
-        i = 2;
+        keep = 2;
     else if (FileName == QStringLiteral("~"))
-        i = 1;
-    out.append(FileName.left(i));
-    for (; i < FileName.size(); ++i) {
-        const char16_t c = FileName[i].unicode();
+        keep = 1;
+    // A word starting with "-" would reach the command as an option.
+    const QString prefix =
+        FileName.startsWith(QLatin1Char('-')) ? QStringLiteral("./") : FileName.left(keep);
+    return prefix + EscapeShellCharacters(FileName.mid(keep));
+}
+
+QString TRemoteFiles::EscapeShellCharacters(const QString& Name) {
+    QString out;
+    out.reserve(Name.size() + 8);
+    for (const QChar ch : Name) {
+        const char16_t c = ch.unicode();
         // No byte of a character beyond ASCII is special to the shell.
         if (c >= 0x80 || IsPlainAscii(c)) {
-            out.append(QChar(c));
+            out.append(ch);
         } else if (c == u'\n') {
             // A backslash before a line feed would join lines; quoted it stays.
             out.append(QStringLiteral("'\n'"));
         } else {
             out.append(QLatin1Char('\\'));
-            out.append(QChar(c));
+            out.append(ch);
         }
     }
     return out;
@@ -222,7 +233,11 @@ QString TRemoteFiles::ServExtractFileName(const QString& Path) {
 }
 
 QString TRemoteFiles::QuoteUrl(const QString& URL) {
-    bool plain = !URL.startsWith(QLatin1Char('~'));
+    // A leading "-" would be an option of curl, a leading "~" a home folder,
+    // and bash also expands "~" after the "=" of a word shaped like
+    // "name=value" (and after each ":" in it).
+    bool plain = !URL.startsWith(QLatin1Char('~')) && !URL.startsWith(QLatin1Char('-')) &&
+                 !(URL.contains(QLatin1Char('=')) && URL.contains(QLatin1Char('~')));
     for (qsizetype i = 0; plain && i < URL.size(); ++i) {
         const char16_t c = URL[i].unicode();
         plain = c == u'~' || (c < 0x80 && IsPlainAscii(c));

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/CommandRunner.h"
+#include "host/HostPath.h"
 
 namespace korvath {
 
@@ -28,8 +29,7 @@ bool RunBoundedBytes(ICommandRunner& Runner, const QString& Command, QByteArray&
                      bool ErrShow, bool Silent = false);
 
 // The vocabulary of file operations on the host: one shell command each. Paths
-// are inserted as they are given; callers pass names from a user or from the
-// host through FixFileName, and the fixed paths of HostPaths unchanged.
+// are THostPath words, which carry every name already escaped.
 class TRemoteFiles final {
 public:
     explicit TRemoteFiles(ICommandRunner& Runner) : FRunner(Runner) {}
@@ -39,30 +39,32 @@ public:
     // Entry names of a folder as ls lists them. An empty folder gives the one
     // item "Error Code1: " (grep finds nothing); a missing one the error of ls.
     // Ok, when given, receives the command's result.
-    QStringList ListDirectory(const QString& Path, bool* Ok = nullptr);
+    QStringList ListDirectory(const THostPath& Path, bool* Ok = nullptr);
     // Entries that are not folders; empty for an empty or missing folder.
-    QStringList ListFiles(const QString& Path);
+    QStringList ListFiles(const THostPath& Path);
     // Names of the direct subfolders in find order; a missing folder gives the
     // error of find as one item.
-    QStringList ListFolders(const QString& Path);
-    bool FileExists(const QString& Path);
-    bool FolderExists(const QString& Path);
-    bool DeleteFile(const QString& Path);
-    bool DeleteFolder(const QString& Path);
-    bool CopyFile(const QString& Source, const QString& Destination);
-    bool CopyFolder(const QString& Source, const QString& Destination);
-    bool MoveFile(const QString& Source, const QString& Destination);
-    bool MoveFolder(const QString& Source, const QString& Destination);
-    bool CreateDirectory(const QString& Path);
-    bool UnzipFile(const QString& Path, const QString& Directory);
-    // Zips the content of FolderName into Dest, which must be a "~/" or
+    QStringList ListFolders(const THostPath& Path);
+    bool FileExists(const THostPath& Path);
+    bool FolderExists(const THostPath& Path);
+    bool DeleteFile(const THostPath& Path);
+    bool DeleteFolder(const THostPath& Path);
+    bool CopyFile(const THostPath& Source, const THostPath& Destination);
+    bool CopyFolder(const THostPath& Source, const THostPath& Destination);
+    bool MoveFile(const THostPath& Source, const THostPath& Destination);
+    bool MoveFolder(const THostPath& Source, const THostPath& Destination);
+    bool CreateDirectory(const THostPath& Path);
+    bool UnzipFile(const THostPath& Path, const THostPath& Directory);
+    // Zips the content of FolderName, dot-files included, into a new archive
+    // Dest (one that exists is removed first), which must be a "~/" or
     // absolute path (zip runs inside the folder).
-    bool ZipFolder(const QString& FolderName, const QString& Dest);
+    bool ZipFolder(const THostPath& FolderName, const THostPath& Dest);
     // Apparent size in bytes of a file or of a folder with everything in it;
     // 0 when it cannot be read.
-    int64_t GetItemSize(const QString& Path);
-    // Fetches URL with curl into Path on the host.
-    bool DownloadFile(const QString& URL, const QString& Path);
+    int64_t GetItemSize(const THostPath& Path);
+    // Fetches URL with curl into Path on the host. A URL starting with "-"
+    // (curl would take it for an option) is refused without a command.
+    bool DownloadFile(const QString& URL, const THostPath& Path);
 
     // Makes a name or path safe for the shell. Blanks, apostrophes, double
     // quotes and parentheses get a backslash before them; letters, digits,
@@ -70,13 +72,18 @@ public:
     // pass unchanged. Every other ASCII character (all that the shell treats
     // specially) also gets a backslash, and a line feed is passed quoted, so
     // that the name always reaches the command literally. A leading "~/" (or a
-    // lone "~") is kept so that the shell still expands it.
+    // lone "~") is kept so that the shell still expands it, and a leading "-"
+    // gets "./" before it so that no command takes the name for an option.
     static QString FixFileName(const QString& FileName);
+    // The character escapes of FixFileName alone, for a name that goes
+    // somewhere inside a word: every "~" escaped, no "./" added.
+    static QString EscapeShellCharacters(const QString& Name);
     // The last component of a path: "/" become "\", one trailing "\" goes, and
     // what follows the last "\" or ":" remains.
     static QString ServExtractFileName(const QString& Path);
     // A URL as a shell word: unchanged when it holds only letters, digits and
-    // "-._~:/%+,=@" (and starts with no "~"), otherwise single-quoted.
+    // "-._~:/%+,=@", starts with neither "~" nor "-", and does not hold both "="
+    // and "~"; otherwise single-quoted.
     static QString QuoteUrl(const QString& URL);
 
 private:

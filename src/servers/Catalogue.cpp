@@ -23,6 +23,7 @@ const QString CatalogueExistsCommand =
 const QString CatalogueMissing = QStringLiteral("missing\n");
 
 const QString HiddenName = QStringLiteral("Server access denied");
+const QString InvalidIDName = QStringLiteral("Invalid server ID");
 const QString Unknown = QStringLiteral("unknown");
 
 constexpr int DefaultPictureSize = 64;
@@ -50,8 +51,8 @@ QString SplashStep(qsizetype Index, qsizetype Last) {
     return QStringLiteral("Loading Server %1/%2").arg(Index).arg(Last);
 }
 
-QString IconPath(const QString& Folder) {
-    return HostPaths::ServerFile(TRemoteFiles::FixFileName(Folder), GameServer::IconFile);
+THostPath IconPath(const QString& Folder) {
+    return HostPaths::ServerFile(Folder, GameServer::IconFile);
 }
 
 }  // namespace
@@ -78,7 +79,8 @@ std::optional<TServer> TCatalogue::EntryFromLine(const QString& Line,
     const QStringList fields = Line.split(Comma);
     if (fields.size() < 3) return std::nullopt;
     TServer entry;
-    entry.Avalabile = ViewAllowed ? ViewAllowed(fields[1]) : true;
+    const bool viewable = ViewAllowed ? ViewAllowed(fields[1]) : true;
+    entry.Avalabile = viewable && IsValidServerID(fields[1]);
     if (entry.Avalabile) {
         entry.Name = fields[0];
         entry.Software = fields.size() > 3 ? fields[3] : QString();
@@ -86,9 +88,10 @@ std::optional<TServer> TCatalogue::EntryFromLine(const QString& Line,
         entry.UXID = fields[1];
         entry.Folder = fields[2];
     } else {
-        // Nothing of a hidden server reaches the user; its line goes back into
-        // the file as it came.
-        entry.Name = HiddenName;
+        // Nothing of a hidden server reaches the user, and nothing of a server
+        // whose ID no command may take reaches the host; its line goes back
+        // into the file as it came.
+        entry.Name = viewable ? InvalidIDName : HiddenName;
         entry.Software = Unknown;
         entry.Version = Unknown;
         entry.UXID = Unknown;
@@ -149,11 +152,11 @@ TCatalogue::TRead TCatalogue::ReadCatalogue(QString& Text) {
     }
     const QString why = FTransfer.LastError;
     QString answer;
-    if (FRunner.RunCommand(FormatS(CatalogueExistsCommand, {HostPaths::CatalogueFile}), answer,
+    if (FRunner.RunCommand(FormatS(CatalogueExistsCommand, {HostPaths::CatalogueFile.Text()}), answer,
                            true, false) &&
         answer == CatalogueMissing)
         return TRead::Missing;
-    LastError = QStringLiteral("cannot read %1: %2").arg(HostPaths::CatalogueFile, why.trimmed());
+    LastError = QStringLiteral("cannot read %1: %2").arg(HostPaths::CatalogueFile.Text(), why.trimmed());
     return TRead::Failed;
 }
 
@@ -219,7 +222,7 @@ bool TCatalogue::SaveServerCatalogue() {
         return true;
     }
     LastError = QStringLiteral("cannot write %1: %2")
-                    .arg(HostPaths::CatalogueFile, FTransfer.LastError.trimmed());
+                    .arg(HostPaths::CatalogueFile.Text(), FTransfer.LastError.trimmed());
     return false;
 }
 
@@ -249,7 +252,7 @@ void TCatalogue::LoadSessions() {
 QImage TCatalogue::LoadServerIcon(const QString& Folder) {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    if (FTransfer.LoadFileStream(IconPath(Folder), buffer)) {
+    if (FTransfer.LoadFileStream(IconPath(Folder), buffer, MaxIconBytes)) {
         QImage image;
         if (image.loadFromData(buffer.data(), "PNG")) return image;
     }

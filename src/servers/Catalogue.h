@@ -53,8 +53,11 @@ public:
     // after emptying Sessions and marking every entry stopped.
     void LoadSessions();
     // The icon of a server folder, or the default server picture when the
-    // folder has none or it is not a PNG image.
+    // folder has none, it is not a regular file of at most MaxIconBytes, or it
+    // is not a PNG image.
     QImage LoadServerIcon(const QString& Folder);
+    // Far more than any icon of 64 by 64 pixels takes.
+    static constexpr qint64 MaxIconBytes = 1024 * 1024;
 
     static QString VersionFromSoftware(const QString& Software);
 
@@ -67,6 +70,8 @@ public:
     // The pure parts, for tests and benchmarks.
     // One catalogue line as an entry without its picture and running state;
     // nothing for a comment, an empty line or one with fewer than three fields.
+    // A line whose ID is not valid (IsValidServerID) becomes a placeholder
+    // named "Invalid server ID" that keeps the line, like a hidden server.
     static std::optional<TServer> EntryFromLine(const QString& Line,
                                                 const TViewAllowed& ViewAllowed);
     static QVector<TServer> ParseCatalogue(const QString& Text, const TViewAllowed& ViewAllowed);

@@ -2,6 +2,17 @@
 
 namespace korvath {
 
+bool IsValidServerID(const QString& ID) {
+    if (ID.startsWith(QLatin1Char('$')) || ID.startsWith(QLatin1Char('@')) ||
+        ID.startsWith(QLatin1Char('%')))
+        return false;
+    for (const QChar c : ID)
+        if (c == QLatin1Char(':') || c == QLatin1Char('.') || c == QLatin1Char('\'') ||
+            c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return true;
+}
+
 int TServerState::SearchServerID(const QString& AName) const {
     for (int i = 0; i < Servers.size(); ++i)
         if (Servers[i].UXID == AName) return i;

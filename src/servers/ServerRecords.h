@@ -9,6 +9,14 @@
 
 namespace korvath {
 
+// Whether ID can name a server: its tmux session and its service script. tmux
+// reads a target starting with "$", "@" or "%" as the number of a session,
+// window or pane (even after "="), and ":" and "." separate a target's parts,
+// so such IDs could reach another server's session. The service script
+// template puts the ID between apostrophes, so an apostrophe or a control
+// character is refused too.
+bool IsValidServerID(const QString& ID);
+
 // One game server as the catalogue knows it.
 struct TServer {
     QString Name;
@@ -24,7 +32,10 @@ struct TServer {
     QString StoredLine;
 
     bool Running() const { return SessionIndex != -1; }
-    QString GetPath() const { return HostPaths::ServerFolder(Folder); }
+    // The folder's path as the user reads it (unescaped: never for a command).
+    QString GetPath() const { return HostPaths::ServersRoot.Text() + Folder; }
+    // The folder's path for a command.
+    THostPath FolderPath() const { return HostPaths::ServerFolder(Folder); }
 };
 
 // One tmux session on the host.

@@ -14,8 +14,10 @@
 #include "host/RemoteFiles.h"
 #include "ScriptedRunner.h"
 #include "TestHost.h"
+#include "TestPath.h"
 #include "TestText.h"
 
+using korvath::test::P;
 using korvath::test::Q;
 
 using namespace korvath;
@@ -80,13 +82,13 @@ protected:
         QBuffer b;
         b.setData(Bytes);
         b.open(QIODevice::ReadOnly);
-        return T.WriteFileStream(Path, b);
+        return T.WriteFileStream(P(Path), b);
     }
 
     std::optional<QByteArray> Read(THexTransfer& T, const QString& Path) {
         QBuffer b;
         b.open(QIODevice::ReadWrite);
-        if (!T.LoadFileStream(Path, b)) return std::nullopt;
+        if (!T.LoadFileStream(P(Path), b)) return std::nullopt;
         return b.data();
     }
 
@@ -212,20 +214,20 @@ TEST_F(HexTransferHost, ReplacingKeepsModeFollowsLinksAndHonoursReadOnly) {
         Q("cd ~/Servers/work && printf old > script.sh && chmod 750 script.sh && "
           "printf old > target && ln -s target link && "
           "printf locked > locked && chmod 444 locked"));
-    EXPECT_TRUE(t.WriteFileText(Q("~/Servers/work/script.sh"), Q("#!/bin/sh\necho hi\n")));
+    EXPECT_TRUE(t.WriteFileText(P("~/Servers/work/script.sh"), Q("#!/bin/sh\necho hi\n")));
     EXPECT_EQ(HostShell(Q("stat -c %a ~/Servers/work/script.sh")), Q("750\n"));
     EXPECT_EQ(HostShell(Q("~/Servers/work/script.sh")), Q("hi\n"));
 
-    EXPECT_TRUE(t.WriteFileText(Q("~/Servers/work/link"), Q("through the link")));
+    EXPECT_TRUE(t.WriteFileText(P("~/Servers/work/link"), Q("through the link")));
     EXPECT_EQ(HostShell(Q("readlink ~/Servers/work/link")), Q("target\n"));
-    EXPECT_EQ(t.LoadFileText(Q("~/Servers/work/target")), Q("through the link"));
+    EXPECT_EQ(t.LoadFileText(P("~/Servers/work/target")), Q("through the link"));
 
-    EXPECT_FALSE(t.WriteFileText(Q("~/Servers/work/locked"), Q("changed")));
+    EXPECT_FALSE(t.WriteFileText(P("~/Servers/work/locked"), Q("changed")));
     EXPECT_TRUE(t.LastError.contains(Q("Permission denied"))) << t.LastError.toStdString();
-    EXPECT_EQ(t.LoadFileText(Q("~/Servers/work/locked")), Q("locked"));
+    EXPECT_EQ(t.LoadFileText(P("~/Servers/work/locked")), Q("locked"));
 
     // A folder is not a file to write.
-    EXPECT_FALSE(t.WriteFileText(Q("~/Servers/work"), Q("x")));
+    EXPECT_FALSE(t.WriteFileText(P("~/Servers/work"), Q("x")));
     EXPECT_EQ(HostShell(Q("ls -A ~/Servers/work")), Q("link\nlocked\nscript.sh\ntarget\n"));
 }
 
@@ -236,26 +238,26 @@ TEST_F(HexTransferHost, ReadsOfMissingAndEmptyFilesAndUtf8Text) {
     m.setData("untouched");
     m.open(QIODevice::ReadWrite);
     m.seek(4);
-    EXPECT_FALSE(t.LoadFileStream(Q("~/Servers/work/missing"), m));
+    EXPECT_FALSE(t.LoadFileStream(P("~/Servers/work/missing"), m));
     EXPECT_EQ(m.data(), QByteArray("untouched"));
     EXPECT_EQ(m.pos(), 4);
-    EXPECT_EQ(t.LoadFileText(Q("~/Servers/work/missing")), QString());
-    EXPECT_EQ(t.LoadFileText(Q("~/Servers/work/empty")), QString());
+    EXPECT_EQ(t.LoadFileText(P("~/Servers/work/missing")), QString());
+    EXPECT_EQ(t.LoadFileText(P("~/Servers/work/empty")), QString());
     EXPECT_EQ(Read(t, Q("~/Servers/work/empty")), std::optional<QByteArray>(QByteArray()));
 
     const QString text = Q("motd=Caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80\nline 2\r\n");
-    EXPECT_TRUE(t.WriteFileText(Q("~/Servers/work/utf8"), text));
+    EXPECT_TRUE(t.WriteFileText(P("~/Servers/work/utf8"), text));
     EXPECT_EQ(HostShell(Q("cat ~/Servers/work/utf8")), text);
-    EXPECT_EQ(t.LoadFileText(Q("~/Servers/work/utf8")), text);
+    EXPECT_EQ(t.LoadFileText(P("~/Servers/work/utf8")), text);
 }
 
 TEST_F(HexTransferHost, AppendedTextArrivesLiterally) {
     THexTransfer t(*Runner);
-    const QString path = Q("~/Servers/work/appended");
+    const THostPath path = P("~/Servers/work/appended");
     EXPECT_TRUE(t.AppendFileText(path, Q("4A4B"), false));
     EXPECT_TRUE(t.AppendFileText(path, Q("\"$(touch ~/pwned)`touch ~/pwned` $HOME"), true));
     EXPECT_TRUE(t.AppendFileText(path, Q("tab\\there"), false));  // echo -e reads "\t"
-    EXPECT_EQ(HostShell(Q("cat ") + path),
+    EXPECT_EQ(HostShell(Q("cat ") + path.Text()),
               Q("4A4B\"$(touch ~/pwned)`touch ~/pwned` $HOME\ntab\there"));
     EXPECT_EQ(HostShell(Q("ls -A ~ | grep -c pwned || true")), Q("0\n"));
 }
@@ -300,10 +302,10 @@ TEST_F(HexTransferHost, LocalFilesAndFoldersCrossOver) {
     f.write(bytes);
     f.close();
 
-    EXPECT_TRUE(t.Upload(upload, Q("~/Servers/work/up.bin")));
+    EXPECT_TRUE(t.Upload(upload, P("~/Servers/work/up.bin")));
     EXPECT_EQ(HostSha256(Q("~/Servers/work/up.bin")), Sha256(bytes));
     const QString down = local.filePath(Q("down.bin"));
-    EXPECT_TRUE(t.Download(Q("~/Servers/work/up.bin"), down));
+    EXPECT_TRUE(t.Download(P("~/Servers/work/up.bin"), down));
     QFile d(down);
     ASSERT_TRUE(d.open(QIODevice::ReadOnly));
     EXPECT_EQ(d.readAll(), bytes);
@@ -311,11 +313,11 @@ TEST_F(HexTransferHost, LocalFilesAndFoldersCrossOver) {
 
     // Failures: a missing host file leaves the local file as it was; a missing
     // local file sends nothing.
-    EXPECT_FALSE(t.Download(Q("~/Servers/work/missing"), down));
+    EXPECT_FALSE(t.Download(P("~/Servers/work/missing"), down));
     ASSERT_TRUE(d.open(QIODevice::ReadOnly));
     EXPECT_EQ(d.readAll(), bytes);
-    EXPECT_FALSE(t.Upload(local.filePath(Q("missing")), Q("~/Servers/work/none")));
-    EXPECT_FALSE(t.Files().FileExists(Q("~/Servers/work/none")));
+    EXPECT_FALSE(t.Upload(local.filePath(Q("missing")), P("~/Servers/work/none")));
+    EXPECT_FALSE(t.Files().FileExists(P("~/Servers/work/none")));
 
     // A folder (with a nested folder, a blank in a name and a hidden file
     // below the top) goes down as a zip and back up into another folder.
@@ -324,23 +326,23 @@ TEST_F(HexTransferHost, LocalFilesAndFoldersCrossOver) {
           "printf 'level' > 'my world/level.dat' && head -c 30000 /dev/urandom > "
           "'my world/region/r.0.0.mca' && printf x > 'my world/region/.hidden'"));
     const QString zip = local.filePath(Q("world.zip"));
-    ASSERT_TRUE(t.DownloadFolder(TRemoteFiles::FixFileName(Q("~/Servers/work/my world/")), zip));
+    ASSERT_TRUE(t.DownloadFolder(P("~/Servers/work/my world/"), zip));
     QFile z(zip);
     ASSERT_TRUE(z.open(QIODevice::ReadOnly));
     EXPECT_EQ(z.read(4), QByteArray("PK\x03\x04", 4));
     z.close();
-    ASSERT_TRUE(t.Files().CreateDirectory(Q("~/Servers/work/copy")));
-    ASSERT_TRUE(t.UploadFolder(zip, Q("~/Servers/work/copy")));
+    ASSERT_TRUE(t.Files().CreateDirectory(P("~/Servers/work/copy")));
+    ASSERT_TRUE(t.UploadFolder(zip, P("~/Servers/work/copy")));
     const QString listing = Q("find . -type f | sort | xargs -d '\\n' sha256sum");
     EXPECT_EQ(HostShell(Q("cd ~/Servers/work/copy && ") + listing),
               HostShell(Q("cd ~/Servers/work/'my world' && ") + listing));
     EXPECT_EQ(HostShell(Q("ls -A ~/Servers/Data/Temp")), QString());  // archives removed
 
     // Unpacking over existing files neither hangs nor replaces them.
-    EXPECT_FALSE(t.UploadFolder(zip, Q("~/Servers/work/copy")));
+    EXPECT_FALSE(t.UploadFolder(zip, P("~/Servers/work/copy")));
     EXPECT_EQ(HostShell(Q("cat ~/Servers/work/copy/level.dat")), Q("level"));
     // An empty folder makes no archive.
     HostShell(Q("mkdir ~/Servers/work/empty"));
-    EXPECT_FALSE(t.DownloadFolder(Q("~/Servers/work/empty/"), local.filePath(Q("e.zip"))));
+    EXPECT_FALSE(t.DownloadFolder(P("~/Servers/work/empty/"), local.filePath(Q("e.zip"))));
     EXPECT_FALSE(QFile::exists(local.filePath(Q("e.zip"))));
 }

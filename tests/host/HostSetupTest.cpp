@@ -6,8 +6,10 @@
 #include "HostTree.h"
 #include "host/RemoteFiles.h"
 #include "TestHost.h"
+#include "TestPath.h"
 #include "TestText.h"
 
+using korvath::test::P;
 using korvath::test::Q;
 
 using namespace korvath;
@@ -86,7 +88,7 @@ TEST_F(HostSetup, ServiceScriptsStartOneExactlyNamedSession) {
     TRemoteFiles& f = t.Files();
     // Makes a service script as the client does: copy, read, fill, write back.
     auto makeScript = [&](const QString& ID, const QString& Folder) {
-        const QString script = HostPaths::ServiceScript(ID);
+        const THostPath script = HostPaths::ServiceScript(ID);
         ASSERT_TRUE(f.CopyFile(HostPaths::TemplateScript, script));
         const std::optional<QString> text = FormatText(t.LoadFileText(script), {ID, Folder});
         ASSERT_TRUE(text.has_value());
@@ -114,14 +116,14 @@ TEST_F(HostSetup, ServiceScriptsStartOneExactlyNamedSession) {
     };
     for (const auto& c : cases) {
         // The filled script keeps the mode of its copy: it stays executable.
-        const QString mode = Q("stat -c %a ") + HostPaths::ServiceScript(Q(c.ID));
+        const QString mode = Q("stat -c %a ") + HostPaths::ServiceScript(Q(c.ID)).Text();
         makeScript(Q(c.ID), Q(c.Folder));
         const QString copied = HostShell(mode);
         EXPECT_TRUE(copied.startsWith(QLatin1Char('7'))) << copied.toStdString();
         makeScript(Q(c.ID), Q(c.Folder));
         EXPECT_EQ(HostShell(mode), copied);
         QString data;
-        EXPECT_EQ(Runner->RunCommand(HostPaths::ServiceScript(Q(c.ID)), data, true, false),
+        EXPECT_EQ(Runner->RunCommand(HostPaths::ServiceScript(Q(c.ID)).Text(), data, true, false),
                   c.Starts)
             << c.ID << " " << data.toStdString();
         EXPECT_TRUE(data.contains(Q(c.Message))) << data.toStdString();

@@ -6,8 +6,10 @@
 #include "HostTree.h"
 #include "host/RemoteFiles.h"
 #include "TestHost.h"
+#include "TestPath.h"
 #include "TestText.h"
 
+using korvath::test::P;
 using korvath::test::Q;
 
 using namespace korvath;
@@ -59,7 +61,7 @@ TEST_F(RemoteFilesHost, ListsReadFoldersAsDescribed) {
          {Q("Error Code1: find: '") + home + Q("missing': No such file or directory")}},
     };
     for (const auto& c : cases) {
-        const QString path = w + Q(c.Folder);
+        const THostPath path = P(w + Q(c.Folder));
         EXPECT_EQ(f.ListDirectory(path), c.Directory) << c.Folder;
         EXPECT_EQ(f.ListFiles(path), c.Files) << c.Folder;
         QStringList folders = f.ListFolders(path);
@@ -81,31 +83,31 @@ TEST_F(RemoteFilesHost, ExistenceSizesAndFolderOperations) {
         {"~/Servers/work/missing", false, false, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(f.FileExists(Q(c.Path)), c.File) << c.Path;
-        EXPECT_EQ(f.FolderExists(Q(c.Path)), c.Folder) << c.Path;
+        EXPECT_EQ(f.FileExists(P(c.Path)), c.File) << c.Path;
+        EXPECT_EQ(f.FolderExists(P(c.Path)), c.Folder) << c.Path;
         if (c.Size >= 0) {
-            EXPECT_EQ(f.GetItemSize(Q(c.Path)), c.Size) << c.Path;
+            EXPECT_EQ(f.GetItemSize(P(c.Path)), c.Size) << c.Path;
         }
     }
     // A folder's size is that of everything in it as du counts it.
-    EXPECT_EQ(f.GetItemSize(Q("~/Servers/work/mixed")),
+    EXPECT_EQ(f.GetItemSize(P("~/Servers/work/mixed")),
               HostShell(Q("du -sb ~/Servers/work/mixed | cut -f1")).trimmed().toLongLong());
     HostShell(Q(": > ~/Servers/work/zero"));
-    EXPECT_EQ(f.GetItemSize(Q("~/Servers/work/zero")), 0);
+    EXPECT_EQ(f.GetItemSize(P("~/Servers/work/zero")), 0);
 
-    EXPECT_TRUE(f.CopyFolder(Q("~/Servers/work/mixed"), Q("~/Servers/work/copy")));
-    EXPECT_TRUE(f.MoveFolder(Q("~/Servers/work/copy"), Q("~/Servers/work/moved")));
+    EXPECT_TRUE(f.CopyFolder(P("~/Servers/work/mixed"), P("~/Servers/work/copy")));
+    EXPECT_TRUE(f.MoveFolder(P("~/Servers/work/copy"), P("~/Servers/work/moved")));
     EXPECT_EQ(HostNames(Q("~/Servers/work/moved")),
               (QSet<QString>{Q("a.jar"), Q("b.txt"), Q("k.bin"), Q("plugins")}));
-    EXPECT_TRUE(f.DeleteFolder(Q("~/Servers/work/moved")));
-    EXPECT_FALSE(f.FolderExists(Q("~/Servers/work/moved")));
-    EXPECT_FALSE(f.DeleteFile(Q("~/Servers/work/missing")));
-    EXPECT_FALSE(f.CreateDirectory(Q("~/Servers/work/mixed")));
+    EXPECT_TRUE(f.DeleteFolder(P("~/Servers/work/moved")));
+    EXPECT_FALSE(f.FolderExists(P("~/Servers/work/moved")));
+    EXPECT_FALSE(f.DeleteFile(P("~/Servers/work/missing")));
+    EXPECT_FALSE(f.CreateDirectory(P("~/Servers/work/mixed")));
 
-    EXPECT_TRUE(f.ZipFolder(Q("~/Servers/work/mixed"), Q("~/Servers/work/m.zip")));
-    EXPECT_TRUE(f.UnzipFile(Q("~/Servers/work/m.zip"), Q("~/Servers/work/unzipped")));
+    EXPECT_TRUE(f.ZipFolder(P("~/Servers/work/mixed"), P("~/Servers/work/m.zip")));
+    EXPECT_TRUE(f.UnzipFile(P("~/Servers/work/m.zip"), P("~/Servers/work/unzipped")));
     EXPECT_EQ(HostNames(Q("~/Servers/work/unzipped")), HostNames(Q("~/Servers/work/mixed")));
-    EXPECT_FALSE(f.ZipFolder(Q("~/Servers/work/empty"), Q("~/Servers/work/e.zip")));
+    EXPECT_FALSE(f.ZipFolder(P("~/Servers/work/empty"), P("~/Servers/work/e.zip")));
 }
 
 // Each name goes through every operation as a literal name: nothing runs,
@@ -137,12 +139,12 @@ TEST_F(RemoteFilesHost, HostileNamesStayLiteral) {
     for (const QString& name : names) {
         const std::string label = name.toStdString();
         const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-        const QString parent = TRemoteFiles::FixFileName(dir + name.left(slash + 1));
+        const THostPath parent = P(dir + name.left(slash + 1));
         const QString leaf = name.mid(slash + 1);
-        const QString path = TRemoteFiles::FixFileName(dir + name);
-        const QString copy = TRemoteFiles::FixFileName(dir + name + Q(".copy"));
-        const QString moved = TRemoteFiles::FixFileName(dir + name + Q(".moved"));
-        const QString folder = TRemoteFiles::FixFileName(dir + name + Q(".d"));
+        const THostPath path = P(dir + name);
+        const THostPath copy = P(dir + name + Q(".copy"));
+        const THostPath moved = P(dir + name + Q(".moved"));
+        const THostPath folder = P(dir + name + Q(".d"));
 
         ASSERT_TRUE(t.WriteFileText(path, name)) << label << t.LastError.toStdString();
         EXPECT_TRUE(f.FileExists(path)) << label;
@@ -172,15 +174,15 @@ TEST_F(RemoteFilesHost, HostileNamesStayLiteral) {
 
 TEST_F(RemoteFilesHost, TildeStillExpandsAndUrlsAreFetchedLiterally) {
     TRemoteFiles f(*Runner);
-    EXPECT_TRUE(f.FolderExists(TRemoteFiles::FixFileName(Q("~/Servers/work/mixed"))));
-    EXPECT_TRUE(f.FolderExists(TRemoteFiles::FixFileName(Q("~"))));
+    EXPECT_TRUE(f.FolderExists(P("~/Servers/work/mixed")));
+    EXPECT_TRUE(f.FolderExists(P("~")));
     // curl of a local file URL: the query part with "&" and "$(...)" stays in
     // the URL and runs nothing.
     HostShell(Q("printf fetched > ~/Servers/work/src"));
     const QString url = Q("file://") + Host->Home + Q("/Servers/work/src?a=1&b=$(touch ~/pwned)");
-    f.DownloadFile(url, Q("~/Servers/work/fetched"));
+    f.DownloadFile(url, P("~/Servers/work/fetched"));
     EXPECT_EQ(HostShell(Q("ls -A ~ | grep -c pwned || true")), Q("0\n"));
     EXPECT_TRUE(f.DownloadFile(Q("file://") + Host->Home + Q("/Servers/work/src"),
-                               Q("~/Servers/work/fetched")));
+                               P("~/Servers/work/fetched")));
     EXPECT_EQ(HostShell(Q("cat ~/Servers/work/fetched")), Q("fetched"));
 }

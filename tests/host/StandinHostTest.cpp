@@ -18,8 +18,10 @@
 #include "config/ServerProperties.h"
 #include "servers/ServerRecords.h"
 #include "TestHost.h"
+#include "TestPath.h"
 #include "TestText.h"
 
+using korvath::test::P;
 using korvath::test::Q;
 
 // The stand-in game server of host/standin/ on the real test host: installed
@@ -96,7 +98,7 @@ protected:
         static int counter = 0;
         ID = Q("kvstandin%1n%2").arg(getpid()).arg(++counter);
         Folder = ID + Q("-files");
-        Path = HostPaths::ServerFolder(Folder) + QLatin1Char('/');
+        Path = HostPaths::ServerFolder(Folder).Text() + QLatin1Char('/');
     }
 
     void TearDown() override {
@@ -118,7 +120,7 @@ protected:
                             "~/Servers/Data/Templates/start.sh ~/Servers/%S/ && "
                             "cp ~/Servers/Data/Software/%S/* ~/Servers/%S/ -r && "
                             "cp ~/Servers/Data/Templates/template.sh %S"),
-                          {Folder, Folder, StandinEntry, Folder, HostPaths::ServiceScript(ID)}));
+                          {Folder, Folder, StandinEntry, Folder, HostPaths::ServiceScript(ID).Text()}));
         const std::optional<QString> script =
             FormatText(Transfer->LoadFileText(HostPaths::ServiceScript(ID)), {ID, Folder});
         ASSERT_TRUE(script.has_value());
@@ -153,7 +155,9 @@ protected:
                   Q(" && tmux send-keys ") + target + Q(" C-m"));
     }
 
-    QString ReadFile(const QString& Name) { return Transfer->LoadFileText(Path + Name); }
+    QString ReadFile(const QString& Name) {
+        return Transfer->LoadFileText(HostPaths::ServerFile(Folder, Name));
+    }
     // A player list with the "created" date of each entry checked and removed.
     QJsonArray ReadList(const QString& Name) {
         static const QRegularExpression date(Q(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4}$)"));
@@ -219,7 +223,7 @@ TEST_F(StandinHost, InstallerPutsOneFolderEntryIntoTheStore) {
 TEST_F(StandinHost, RunsInTheSessionOfItsServiceScriptAndKeepsTheContract) {
     MakeServer();
     QString out;
-    ASSERT_TRUE(Run(HostPaths::ServiceScript(ID), &out)) << out.toStdString();
+    ASSERT_TRUE(Run(HostPaths::ServiceScript(ID).Text(), &out)) << out.toStdString();
     ASSERT_TRUE(WaitForConsole(Q("Done (")));
     EXPECT_TRUE(Run(Q("tmux has-session -t '=") + ID + Q("'")));
     const QStringList start = Messages(HostShell(CaptureCommand()));
@@ -336,7 +340,7 @@ TEST_F(StandinHost, RefusesToRunWithoutTheLicence) {
         HostShell(Q("rm -rf ") + Path + Q(" && mkdir ") + Path +
                   Q(" && cp ~/Servers/Data/Software/") + StandinEntry + Q("/* ") + Path);
         if (c.Eula != nullptr) {
-            ASSERT_TRUE(Transfer->WriteFileText(Path + Q("eula.txt"), Q(c.Eula)));
+            ASSERT_TRUE(Transfer->WriteFileText(HostPaths::ServerFile(Folder, Q("eula.txt")), Q(c.Eula)));
         }
         const QStringList messages = Messages(RunPiped({}));
         EXPECT_EQ(
@@ -368,7 +372,7 @@ TEST_F(StandinHost, TakesFilesEditedWhileStoppedAndAnswersLikeTheGame) {
         {GameServer::OpsFile, Q("not JSON")},
     };
     for (const auto& [name, text] : files) {
-        ASSERT_TRUE(Transfer->WriteFileText(Path + name, text));
+        ASSERT_TRUE(Transfer->WriteFileText(HostPaths::ServerFile(Folder, name), text));
     }
 
     const QStringList messages = Messages(RunPiped({

@@ -116,15 +116,15 @@ TEST(HexTransfer, TemporaryFilesAreOnePerUserAndSafe) {
     };
     QSet<QString> paths;
     for (const auto& c : cases) {
-        const QString path = THexTransfer::TempFileFor(Q(c.UserID));
+        const QString path = THexTransfer::TempFileFor(Q(c.UserID)).Text();
         EXPECT_EQ(path, Q(c.Path));
         paths.insert(path);
     }
     EXPECT_EQ(paths.size(), std::size(cases));
 
     // Names too long for one file name get a digest, still one per user.
-    const QString a = THexTransfer::TempFileFor(QString(300, QLatin1Char('a')));
-    const QString b = THexTransfer::TempFileFor(QString(301, QLatin1Char('a')));
+    const QString a = THexTransfer::TempFileFor(QString(300, QLatin1Char('a'))).Text();
+    const QString b = THexTransfer::TempFileFor(QString(301, QLatin1Char('a'))).Text();
     EXPECT_NE(a, b);
     for (const QString& p : {a, b}) {
         EXPECT_TRUE(p.startsWith(Q("~/Servers/Data/Temp/temp_"))) << p.toStdString();
@@ -159,15 +159,15 @@ TEST(HexTransfer, LargeWritesReportTheirProgress) {
         QBuffer data;
         data.setData(QByteArray(c.Bytes, 'x'));
         data.open(QIODevice::ReadOnly);
-        EXPECT_TRUE(transfer.WriteFileStream(Q("~/f"), data));
+        EXPECT_TRUE(transfer.WriteFileStream("~/f", data));
         const QString total = c.Updates.last().section(QLatin1String(" / "), 1);
         const QStringList expected =
             QStringList{Q("Uploading large file|This may take a while|Data transferred: 0B / ") +
                         total} +
             c.Updates + QStringList{Q("hide")};
         EXPECT_EQ(progress.Calls, expected);
-        // delete, one append per piece, convert, delete
-        EXPECT_EQ(runner.Commands.size(), c.Updates.size() + 3);
+        // one append per piece, convert, delete
+        EXPECT_EQ(runner.Commands.size(), c.Updates.size() + 2);
     }
 
     // A window the user closed is neither updated nor hidden again.
@@ -185,15 +185,15 @@ TEST(HexTransfer, LargeWritesReportTheirProgress) {
     closing.P = &progress;
     THexTransfer closed(closing);
     closed.Progress = &progress;
-    EXPECT_TRUE(closed.WriteFileStream(Q("~/f"), data));
+    EXPECT_TRUE(closed.WriteFileStream("~/f", data));
     EXPECT_EQ(progress.Calls.size(), 1);
 }
 
 TEST(HexTransfer, AppendedTextReachesEchoUnexpanded) {
     test::ScriptedRunner runner;
     THexTransfer transfer(runner);
-    EXPECT_TRUE(transfer.AppendFileText(Q("~/f"), Q("4A4B"), false));
-    EXPECT_TRUE(transfer.AppendFileText(Q("~/f"), Q("a\"b$(c)`d`\\n"), true));
+    EXPECT_TRUE(transfer.AppendFileText("~/f", Q("4A4B"), false));
+    EXPECT_TRUE(transfer.AppendFileText("~/f", Q("a\"b$(c)`d`\\n"), true));
     EXPECT_EQ(runner.Commands, (QStringList{Q("echo -en \"4A4B\" >> ~/f"),
                                             Q("echo -e \"a\\\"b\\$(c)\\`d\\`\\\\n\" >> ~/f")}));
 }
@@ -208,7 +208,7 @@ TEST(HexTransfer, AFailedOrGarbledReadLeavesTheStreamAlone) {
         m.setData("before");
         m.open(QIODevice::ReadWrite);
         m.seek(3);
-        EXPECT_FALSE(transfer.LoadFileStream(Q("~/f"), m));
+        EXPECT_FALSE(transfer.LoadFileStream("~/f", m));
         EXPECT_EQ(m.data(), QByteArray("before"));
         EXPECT_EQ(m.pos(), 3);
     }
@@ -221,7 +221,7 @@ TEST(HexTransfer, AFailedOrGarbledReadLeavesTheStreamAlone) {
     m.setData("xyz!");
     m.open(QIODevice::ReadWrite);
     m.seek(1);
-    EXPECT_TRUE(transfer.LoadFileStream(Q("~/f"), m));
+    EXPECT_TRUE(transfer.LoadFileStream("~/f", m));
     EXPECT_EQ(m.data(), QByteArray("xAB!"));
     EXPECT_EQ(m.pos(), 0);
 }

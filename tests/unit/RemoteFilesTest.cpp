@@ -3,10 +3,13 @@
 #include <functional>
 
 #include "host/FormatText.h"
+#include "host/HostPaths.h"
 #include "host/RemoteFiles.h"
 #include "ScriptedRunner.h"
+#include "TestPath.h"
 #include "TestText.h"
 
+using korvath::test::P;
 using korvath::test::Q;
 
 using namespace korvath;
@@ -44,6 +47,12 @@ TEST(FixFileName, EveryOtherShellCharacterIsEscaped) {
         {"~", "~"},
         {"a~b", "a\\~b"},
         {"~/$HOME", "~/\\$HOME"},
+        // A leading dash would be an option of the command.
+        {"-a", "./-a"},
+        {"-", "./-"},
+        {"--help me", "./--help\\ me"},
+        {"a-b", "a-b"},
+        {"~/-r", "~/-r"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TRemoteFiles::FixFileName(Q(c.Name)), Q(c.Fixed)) << c.Name;
@@ -72,6 +81,57 @@ TEST(QuoteUrl, PlainUrlsStayAndOthersAreQuoted) {
     EXPECT_EQ(TRemoteFiles::QuoteUrl(Q("https://x.org/get?a=1&b=$(id)")),
               Q("'https://x.org/get?a=1&b=$(id)'"));
     EXPECT_EQ(TRemoteFiles::QuoteUrl(Q("http://x/it's")), Q("'http://x/it'\\''s'"));
+    const struct {
+        const char* URL;
+        const char* Word;
+    } cases[] = {
+        {"https://h/~user/a.jar", "https://h/~user/a.jar"},
+        {"https://h/v=1.20/a.jar", "https://h/v=1.20/a.jar"},
+        {"-K/etc/passwd", "'-K/etc/passwd'"},         // an option of curl
+        {"x=~/a", "'x=~/a'"},                         // bash expands "~" after "="
+        {"x=a:~/b", "'x=a:~/b'"},                     // and after ":" in such a word
+        {"https://h/a?x=~/b", "'https://h/a?x=~/b'"},  // "=" and "~" together
+        {"~/a", "'~/a'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TRemoteFiles::QuoteUrl(Q(c.URL)), Q(c.Word)) << c.URL;
+}
+
+TEST(RemoteFiles, AUrlThatCurlWouldTakeForAnOptionIsNotSent) {
+    test::ScriptedRunner runner;
+    TRemoteFiles files(runner);
+    EXPECT_FALSE(files.DownloadFile(Q("--version"), "~/x"));
+    EXPECT_FALSE(files.DownloadFile(Q("-o/tmp/y"), "~/x"));
+    EXPECT_TRUE(runner.Commands.isEmpty());
+}
+
+TEST(HostPath, NamesAreEscapedOnTheWayIn) {
+    const struct {
+        const char* Label;
+        THostPath Path;
+        const char* Text;
+        const char* Name;
+    } cases[] = {
+        {"fixed", THostPath("~/Servers/Data/info.conf"), "~/Servers/Data/info.conf", "info.conf"},
+        {"fixed folder", THostPath("~/Servers/"), "~/Servers/", "Servers"},
+        {"child of a folder", THostPath("~/Servers/").Child(Q("My World")), "~/Servers/My\\ World",
+         "My World"},
+        {"child of a file path", THostPath("~/Servers/a").Child(Q("b")), "~/Servers/a/b", "b"},
+        {"catalogue folder",
+         HostPaths::ServerFile(Q("x;touch ~/PWNED;#"), Q("server.properties")),
+         "~/Servers/x\\;touch\\ \\~/PWNED\\;\\#/server.properties", "server.properties"},
+        {"dash inside a path", THostPath("~/Servers/").Child(Q("-rf")), "~/Servers/-rf", "-rf"},
+        {"tilde inside a path", THostPath("~/Servers/").Child(Q("~")), "~/Servers/\\~", "~"},
+        {"suffix", HostPaths::ServiceScript(Q("lobby")), "~/Servers/Services/lobby.sh", "lobby.sh"},
+        {"suffix escaped", THostPath("~/a").WithSuffix(Q(" $x")), "~/a\\ \\$x", "a $x"},
+        {"typed home path", *THostPath::Typed(Q("~/a b/c")), "~/a\\ b/c", "c"},
+        {"typed option", *THostPath::Typed(Q("-a")), "./-a", "-a"},
+        {"typed folder", *THostPath::Typed(Q("~/w/my world/")), "~/w/my\\ world/", "my world"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.Path.Text(), Q(c.Text)) << c.Label;
+        EXPECT_EQ(c.Path.Name(), Q(c.Name)) << c.Label;
+    }
+    EXPECT_FALSE(THostPath::Typed(QString()).has_value());
 }
 
 TEST(FormatText, FillsTheSystemsFormatSyntax) {
@@ -108,27 +168,27 @@ TEST(RemoteFiles, EachOperationSendsItsCommandWithItsErrShow) {
         const char* Command;
         bool ErrShow;
     } cases[] = {
-        {[](TRemoteFiles& f) { f.ListDirectory(Q("~/d")); }, "ls ~/d | grep -v /", true},
-        {[](TRemoteFiles& f) { f.ListFiles(Q("~/d")); }, "ls ~/d -p | grep -v /", false},
-        {[](TRemoteFiles& f) { f.ListFolders(Q("~/d")); },
+        {[](TRemoteFiles& f) { f.ListDirectory("~/d"); }, "ls ~/d | grep -v /", true},
+        {[](TRemoteFiles& f) { f.ListFiles("~/d"); }, "ls ~/d -p | grep -v /", false},
+        {[](TRemoteFiles& f) { f.ListFolders("~/d"); },
          "find ~/d -mindepth 1 -maxdepth 1 -type d -exec basename {} \\;", true},
-        {[](TRemoteFiles& f) { f.FileExists(Q("~/f")); },
+        {[](TRemoteFiles& f) { f.FileExists("~/f"); },
          "if [ -f ~/f ]; then echo \"true\"; else echo \"false\"; fi", true},
-        {[](TRemoteFiles& f) { f.FolderExists(Q("~/f")); },
+        {[](TRemoteFiles& f) { f.FolderExists("~/f"); },
          "if [ -d ~/f ]; then echo \"true\"; else echo \"false\"; fi", true},
-        {[](TRemoteFiles& f) { f.DeleteFile(Q("~/f")); }, "rm ~/f", true},
-        {[](TRemoteFiles& f) { f.DeleteFolder(Q("~/d")); }, "rm ~/d -R", false},
-        {[](TRemoteFiles& f) { f.CopyFile(Q("~/a"), Q("~/b")); }, "cp ~/a ~/b", true},
-        {[](TRemoteFiles& f) { f.CopyFolder(Q("~/a"), Q("~/b")); }, "cp ~/a ~/b -r", true},
-        {[](TRemoteFiles& f) { f.MoveFile(Q("~/a"), Q("~/b")); }, "mv ~/a ~/b", true},
-        {[](TRemoteFiles& f) { f.MoveFolder(Q("~/a"), Q("~/b")); }, "mv ~/a ~/b", true},
-        {[](TRemoteFiles& f) { f.CreateDirectory(Q("~/d")); }, "mkdir ~/d", true},
-        {[](TRemoteFiles& f) { f.UnzipFile(Q("~/a.zip"), Q("~/d")); },
+        {[](TRemoteFiles& f) { f.DeleteFile("~/f"); }, "rm ~/f", true},
+        {[](TRemoteFiles& f) { f.DeleteFolder("~/d"); }, "rm ~/d -R", false},
+        {[](TRemoteFiles& f) { f.CopyFile("~/a", "~/b"); }, "cp ~/a ~/b", true},
+        {[](TRemoteFiles& f) { f.CopyFolder("~/a", "~/b"); }, "cp ~/a ~/b -r", true},
+        {[](TRemoteFiles& f) { f.MoveFile("~/a", "~/b"); }, "mv ~/a ~/b", true},
+        {[](TRemoteFiles& f) { f.MoveFolder("~/a", "~/b"); }, "mv ~/a ~/b", true},
+        {[](TRemoteFiles& f) { f.CreateDirectory("~/d"); }, "mkdir ~/d", true},
+        {[](TRemoteFiles& f) { f.UnzipFile("~/a.zip", "~/d"); },
          "unzip ~/a.zip -d ~/d < /dev/null", true},
-        {[](TRemoteFiles& f) { f.ZipFolder(Q("~/d"), Q("~/a.zip")); },
-         "(cd ~/d && zip -r ~/a.zip ./*)", true},
-        {[](TRemoteFiles& f) { f.GetItemSize(Q("~/d")); }, "du ~/d -sh -b | cut -f1", true},
-        {[](TRemoteFiles& f) { f.DownloadFile(Q("https://h/x.jar"), Q("~/x.jar")); },
+        {[](TRemoteFiles& f) { f.ZipFolder("~/d", "~/a.zip"); },
+         "(cd ~/d && rm -f ~/a.zip && zip -r -q ~/a.zip .)", true},
+        {[](TRemoteFiles& f) { f.GetItemSize("~/d"); }, "du ~/d -sh -b | cut -f1", true},
+        {[](TRemoteFiles& f) { f.DownloadFile(Q("https://h/x.jar"), "~/x.jar"); },
          "curl https://h/x.jar --output ~/x.jar", true},
     };
     for (const auto& c : cases) {
@@ -148,14 +208,14 @@ TEST(RemoteFiles, OutputsAreReadAsDescribed) {
 
     // Lines split at LF, empty items dropped, a CR kept.
     runner.QueueOk(Q("b.txt\nname\r\n\nworld\n"));
-    EXPECT_EQ(files.ListDirectory(Q("~/d")), (QStringList{Q("b.txt"), Q("name\r"), Q("world")}));
+    EXPECT_EQ(files.ListDirectory(P("~/d")), (QStringList{Q("b.txt"), Q("name\r"), Q("world")}));
     // A failed listing with ErrShow is its error text as items.
     runner.QueueFail(1, Q(""));
     bool ok = true;
-    EXPECT_EQ(files.ListDirectory(Q("~/d"), &ok), QStringList{Q("Error Code1: ")});
+    EXPECT_EQ(files.ListDirectory(P("~/d"), &ok), QStringList{Q("Error Code1: ")});
     EXPECT_FALSE(ok);
     runner.QueueFail(1, Q("ls: x\n"));
-    EXPECT_EQ(files.ListFiles(Q("~/d")), QStringList());  // without ErrShow: nothing
+    EXPECT_EQ(files.ListFiles(P("~/d")), QStringList());  // without ErrShow: nothing
 
     const struct {
         bool Ok;
@@ -165,7 +225,7 @@ TEST(RemoteFiles, OutputsAreReadAsDescribed) {
                  {true, "true\r\n", false}, {false, "true", false}, {true, "", false}};
     for (const auto& t : tests) {
         t.Ok ? runner.QueueOk(Q(t.Output)) : runner.QueueFail(1, Q(t.Output));
-        EXPECT_EQ(files.FileExists(Q("~/f")), t.Exists) << t.Output;
+        EXPECT_EQ(files.FileExists(P("~/f")), t.Exists) << t.Output;
     }
 
     const struct {
@@ -179,7 +239,7 @@ TEST(RemoteFiles, OutputsAreReadAsDescribed) {
                  {false, "du: cannot access", 0}};
     for (const auto& s : sizes) {
         s.Ok ? runner.QueueOk(Q(s.Output)) : runner.QueueFail(1, Q(s.Output));
-        EXPECT_EQ(files.GetItemSize(Q("~/f")), s.Size) << s.Output;
+        EXPECT_EQ(files.GetItemSize(P("~/f")), s.Size) << s.Output;
     }
 }
 
@@ -188,9 +248,9 @@ TEST(RemoteFiles, ACommandOverTheChannelLimitIsNotSent) {
     TRemoteFiles files(runner);
     // Each "é" is two bytes on the wire: the limit counts bytes, not characters.
     const QString longName = QString(MaxCommandBytes / 2, QChar(0xE9));
-    EXPECT_FALSE(files.CreateDirectory(longName));
+    EXPECT_FALSE(files.CreateDirectory(test::P(longName)));
     bool ok = true;
-    const QStringList list = files.ListDirectory(longName, &ok);
+    const QStringList list = files.ListDirectory(test::P(longName), &ok);
     EXPECT_FALSE(ok);
     ASSERT_EQ(list.size(), 1);
     EXPECT_TRUE(list[0].startsWith(Q("Error Code-1: "))) << list[0].toStdString();
@@ -198,6 +258,6 @@ TEST(RemoteFiles, ACommandOverTheChannelLimitIsNotSent) {
 
     const QString fits = QString(MaxCommandBytes - 6, QLatin1Char('a'));  // "mkdir " + name
     EXPECT_EQ(Utf8Length(Q("mkdir ") + fits), MaxCommandBytes);
-    EXPECT_TRUE(files.CreateDirectory(fits));
+    EXPECT_TRUE(files.CreateDirectory(test::P(fits)));
     EXPECT_EQ(runner.Commands.size(), 1);
 }

@@ -71,7 +71,7 @@ TEST(ServerProperties, ReadsTheSelectedServersFile) {
         QByteArray("#Minecraft server properties\npvp=true\nmotd=Hi\n").toHex()));
     file.LoadServerProperties();
     ASSERT_EQ(runner.Commands.size(), 1);
-    EXPECT_TRUE(runner.Commands[0].endsWith(Q(" ~/Servers/lobby/server.properties")))
+    EXPECT_TRUE(runner.Commands[0].startsWith(Q("set -- ~/Servers/lobby/server.properties; ")))
         << runner.Commands[0].toStdString();
     EXPECT_EQ(file.ServerProperties, (TPropertyPairs{{Q("pvp"), Q("true")}, {Q("motd"), Q("Hi")}}));
 
