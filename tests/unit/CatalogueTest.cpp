@@ -364,3 +364,57 @@ TEST(Catalogue, CliLineTable) {
     };
     for (const auto& c : cases) EXPECT_EQ(cli::ServerLine(c.Server), Q(c.Line));
 }
+
+TEST(Catalogue, ServerIDsThatTmuxReadsOtherwiseAreRefused) {
+    const struct {
+        const char* ID;
+        bool Valid;
+    } cases[] = {
+        {"lobby", true},         {"my-server_2", true}, {"a$b", true},  {"a@b%c", true},
+        {"caf\xC3\xA9", true},   {"", true},            {"$0", false},  {"@1", false},
+        {"%2", false},           {"a:b", false},        {"a.b", false}, {"it's", false},
+        {"a\nb", false},         {"tab\t", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsValidServerID(Q(c.ID)), c.Valid) << c.ID;
+
+    // Such a line loads as a placeholder that keeps it; its folder is never read.
+    ScriptedRunner runner;
+    THexTransfer transfer(runner);
+    TServerState state;
+    TCatalogue catalogue(runner, transfer, state);
+    const QString file = Q("Other,$0,other,p.jar\nSecret,%1,s,p.jar\nOk,ok,ok,p.jar\n");
+    runner.QueueOk(Q(file.toUtf8().toHex()));
+    runner.QueueOk();  // the icon of "ok"
+    catalogue.ViewAllowed = Hiding({Q("%1")});
+    catalogue.LoadServerCatalogue();
+    ASSERT_EQ(state.Servers.size(), 3);
+    EXPECT_EQ(Describe(state.Servers[0]), Q("Invalid server ID|unknown||unknown|unknown"));
+    EXPECT_EQ(Describe(state.Servers[1]), Q("Server access denied|unknown||unknown|unknown"));
+    EXPECT_FALSE(state.Servers[0].Avalabile);
+    EXPECT_TRUE(state.Servers[2].Avalabile);
+    EXPECT_EQ(runner.Commands.size(), 2);
+    EXPECT_EQ(TCatalogue::CatalogueText(QString(), state.Servers), file);
+}
+
+TEST(Catalogue, IconsAreReadEscapedAndBounded) {
+    const struct {
+        const char* Folder;
+        const char* Path;
+    } cases[] = {
+        {"lobby", "~/Servers/lobby/server-icon.png"},
+        {"My World", "~/Servers/My\\ World/server-icon.png"},
+        {"x;touch ~/PWNED;#", "~/Servers/x\\;touch\\ \\~/PWNED\\;\\#/server-icon.png"},
+    };
+    for (const auto& c : cases) {
+        ScriptedRunner runner;
+        THexTransfer transfer(runner);
+        TServerState state;
+        TCatalogue catalogue(runner, transfer, state);
+        runner.QueueOk(Q("zz"));  // not a dump: the default picture
+        EXPECT_FALSE(catalogue.LoadServerIcon(Q(c.Folder)).isNull());
+        ASSERT_EQ(runner.Commands.size(), 1);
+        EXPECT_TRUE(runner.Commands[0].startsWith(Q("set -- ") + Q(c.Path) + Q("; if [ -f \"$1\" ]")))
+            << runner.Commands[0].toStdString();
+        EXPECT_TRUE(runner.Commands[0].contains(Q("xxd -g 1 -ps -l 1048577 \"$1\"")));
+    }
+}

@@ -9,6 +9,7 @@
 #include "host/RemoteFiles.h"
 #include "ScriptedRunner.h"
 #include "host/SizeText.h"
+#include "TestPath.h"
 #include "TestText.h"
 
 using korvath::test::Q;
@@ -224,4 +225,87 @@ TEST(HexTransfer, AFailedOrGarbledReadLeavesTheStreamAlone) {
     EXPECT_TRUE(transfer.LoadFileStream("~/f", m));
     EXPECT_EQ(m.data(), QByteArray("xAB!"));
     EXPECT_EQ(m.pos(), 0);
+}
+
+TEST(HexTransfer, LargeWritesCheckEveryPieceAndTheSize) {
+    // 40000 bytes: three pieces. The reply of each command in turn; a failed
+    // one ends the write: no further piece, no conversion, the temporary file
+    // removed, the error reported.
+    const struct {
+        const char* Name;
+        int FailAt;  // index of the command that fails, -1 for none
+        QStringList Kinds;
+    } cases[] = {
+        {"all pieces arrive", -1, {Q("append"), Q("append"), Q("append"), Q("convert"), Q("rm")}},
+        {"first piece fails", 0, {Q("append"), Q("rm")}},
+        {"second piece fails", 1, {Q("append"), Q("append"), Q("rm")}},
+        {"conversion fails", 3, {Q("append"), Q("append"), Q("append"), Q("convert"), Q("rm")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ScriptedRunner runner;
+        for (int i = 0; i < 5; ++i) {
+            if (i == c.FailAt)
+                runner.QueueFail(1, Q("no space left"));
+            else
+                runner.QueueOk();
+        }
+        THexTransfer transfer(runner);
+        transfer.UserID = [] { return Q("alice"); };
+        QBuffer data;
+        data.setData(QByteArray(40000, 'x'));
+        data.open(QIODevice::ReadOnly);
+        EXPECT_EQ(transfer.WriteFileStream("~/f", data), c.FailAt < 0);
+        if (c.FailAt >= 0) {
+            EXPECT_TRUE(transfer.LastError.contains(Q("no space left")));
+        }
+        QStringList kinds;
+        for (const QString& command : runner.Commands)
+            kinds.append(command.startsWith(Q("echo -en")) ? Q("append")
+                         : command.startsWith(Q("rm "))   ? Q("rm")
+                                                          : Q("convert"));
+        EXPECT_EQ(kinds, c.Kinds);
+        // Every piece and the removal name one temporary file of this user.
+        const QString temp = runner.Commands.last().mid(3);
+        EXPECT_TRUE(temp.startsWith(Q("~/Servers/Data/Temp/temp_alice."))) << temp.toStdString();
+        for (const QString& command : runner.Commands.mid(0, runner.Commands.size() - 1))
+            if (command.startsWith(Q("echo -en"))) {
+                EXPECT_TRUE(command.endsWith(Q(" >> ") + temp));
+            }
+        // The new file replaces the destination only with exactly the size sent.
+        if (c.Kinds.contains(Q("convert"))) {
+            const QString convert = runner.Commands[3];
+            EXPECT_TRUE(convert.contains(Q("xxd -r -p ") + temp + Q(" > \"$t\""))) << convert.toStdString();
+            EXPECT_TRUE(convert.contains(Q("[ \"$n\" -eq 40000 ]"))) << convert.toStdString();
+        }
+    }
+}
+
+TEST(HexTransfer, EachTransferHasItsOwnScratchFiles) {
+    test::ScriptedRunner runner;
+    THexTransfer transfer(runner);
+    transfer.UserID = [] { return Q("alice"); };
+    QStringList temps;
+    for (int i = 0; i < 2; ++i) {
+        QBuffer data;
+        data.setData(QByteArray(20000, 'x'));
+        data.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(transfer.WriteFileStream("~/f", data));
+        temps.append(runner.Commands.last());
+    }
+    EXPECT_NE(temps[0], temps[1]);
+
+    // Folder downloads: an archive named after the folder as given, new for
+    // each download, removed before zip writes it.
+    runner.Commands.clear();
+    for (int i = 0; i < 2; ++i) {
+        runner.QueueFail(1);  // zip fails: no download follows
+        EXPECT_FALSE(transfer.DownloadFolder(test::P("~/w/Alpha World/"), Q("/nonexistent")));
+    }
+    ASSERT_EQ(runner.Commands.size(), 4);  // zip, rm archive; twice
+    const QString prefix = Q("(cd ~/w/Alpha\\ World/ && rm -f ~/Servers/Data/Temp/Alpha\\ World.");
+    EXPECT_TRUE(runner.Commands[0].startsWith(prefix)) << runner.Commands[0].toStdString();
+    EXPECT_TRUE(runner.Commands[2].startsWith(prefix)) << runner.Commands[2].toStdString();
+    EXPECT_NE(runner.Commands[0], runner.Commands[2]);
+    EXPECT_TRUE(runner.Commands[0].endsWith(Q(".zip .)")));
 }

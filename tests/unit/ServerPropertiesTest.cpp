@@ -83,3 +83,44 @@ TEST(ServerProperties, ReadsTheSelectedServersFile) {
     EXPECT_TRUE(file.ServerProperties.isEmpty());
     EXPECT_EQ(file.GetServerProperty(Q("motd")), PropertyNotFound);
 }
+
+TEST(ServerProperties, TheFolderIsEscapedAndTheReadBounded) {
+    const struct {
+        const char* Folder;
+        const char* Path;
+    } cases[] = {
+        {"My World", "~/Servers/My\\ World/server.properties"},
+        {"x;touch ~/PWNED;#", "~/Servers/x\\;touch\\ \\~/PWNED\\;\\#/server.properties"},
+        {"-a", "~/Servers/-a/server.properties"},
+    };
+    for (const auto& c : cases) {
+        TServerState state;
+        TServer server;
+        server.Folder = Q(c.Folder);
+        state.Servers = {server};
+        state.SelectedServer = 0;
+        test::ScriptedRunner runner;
+        THexTransfer transfer(runner);
+        TServerProperties file(transfer, state);
+        runner.QueueOk(QString::fromLatin1(QByteArray("a=b\n").toHex()));
+        file.LoadServerProperties();
+        ASSERT_EQ(runner.Commands.size(), 1);
+        EXPECT_TRUE(runner.Commands[0].startsWith(Q("set -- ") + Q(c.Path) + Q("; ")))
+            << runner.Commands[0].toStdString();
+        EXPECT_TRUE(runner.Commands[0].contains(Q(" -l 1048577 ")));
+        EXPECT_EQ(file.ServerProperties, (TPropertyPairs{{Q("a"), Q("b")}}));
+    }
+
+    // More than the bound: nothing of it counts.
+    TServerState state;
+    state.Servers = {TServer{}};
+    state.SelectedServer = 0;
+    test::ScriptedRunner runner;
+    THexTransfer transfer(runner);
+    TServerProperties file(transfer, state);
+    runner.QueueOk(QString::fromLatin1(
+        QByteArray(TServerProperties::MaxFileBytes + 1, 'a').toHex()));
+    EXPECT_TRUE(file.ReadPropertiesLines().isEmpty());
+    EXPECT_TRUE(transfer.LastError.contains(Q("larger than 1048576 bytes")))
+        << transfer.LastError.toStdString();
+}
