@@ -100,7 +100,8 @@ int main() {
         m.open(QIODevice::ReadWrite);
         QElapsedTimer t;
         t.start();
-        const bool ok = transfer.LoadFileStream(THostPath::Typed(dir + QStringLiteral("/f100")).value(), m);
+        const THostPath f100 = THostPath::Typed(dir + QStringLiteral("/f100")).value();
+        const bool ok = transfer.LoadFileStream(f100, m);
         const double ms = Ms(t);
         const long after = MaxRssKb();
         std::printf("read 100 MB:               %s, %.0f ms, %lld bytes\n", ok ? "ok" : "FAILED",
@@ -123,7 +124,8 @@ int main() {
             m.open(QIODevice::ReadWrite);
             QElapsedTimer t;
             t.start();
-            if (!transfer.LoadFileStream(THostPath::Typed(dir + QStringLiteral("/f10")).value(), m) || m.size() != 10 * MB) {
+            const THostPath f10 = THostPath::Typed(dir + QStringLiteral("/f10")).value();
+            if (!transfer.LoadFileStream(f10, m) || m.size() != 10 * MB) {
                 std::fprintf(stderr, "LoadFileStream of 10 MB failed\n");
                 return 1;
             }
@@ -173,7 +175,8 @@ int main() {
         m.open(QIODevice::ReadOnly);
         QElapsedTimer t;
         t.start();
-        const bool ok = writer.WriteFileStream(THostPath::Typed(dir + QStringLiteral("/w")).value(), m);
+        const THostPath w = THostPath::Typed(dir + QStringLiteral("/w")).value();
+        const bool ok = writer.WriteFileStream(w, m);
         const double ms = Ms(t);
         std::printf("WriteFileStream %lld MB:     %s, %.0f ms, %lld commands (%.2f ms each)\n",
                     static_cast<long long>(size / MB), ok ? "ok" : "FAILED", ms,

@@ -89,11 +89,12 @@ if [ ! -f "$dir/start.sh" ]; then
   echo "Cannot start $id: $dir has no start.sh." >&2
   exit 1
 fi
-# tmux reads a target starting with $, @ or % as the number of a session,
+# tmux reads a target starting with $, @ or %% as the number of a session,
 # window or pane, even after "=", and "." and ":" separate a target's parts.
 case "$id" in
   ''|'$'*|'@'*|'%%'*|*[.:]*)
-    echo "Cannot start '$id': tmux cannot name a session so (no dot, no colon, no \$, @ or %% first)." >&2
+    echo "Cannot start '$id': tmux cannot name a session so" \
+      "(no dot, no colon, no \$, @ or %% first)." >&2
     exit 1 ;;
 esac
 # "=" asks tmux for this exact name, not for any session whose name starts so.

@@ -2,8 +2,8 @@
 
 #include <QBuffer>
 
-#include "servers/GameServerContract.h"
 #include "host/HostPaths.h"
+#include "servers/GameServerContract.h"
 
 namespace korvath {
 

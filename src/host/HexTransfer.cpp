@@ -111,8 +111,8 @@ THostPath THexTransfer::TempFileFor(const QString& UserID, const QString& Token)
 }
 
 QString THexTransfer::NewToken() {
-    return QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(
-        16, QLatin1Char('0'));
+    return QString::number(QRandomGenerator::system()->generate64(), 16)
+        .rightJustified(16, QLatin1Char('0'));
 }
 
 THostPath THexTransfer::GetTempFile() const {
@@ -125,8 +125,9 @@ bool THexTransfer::LoadFileStream(const THostPath& FilePath, QIODevice& M) {
 
 bool THexTransfer::LoadFileStream(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes) {
     const QString command =
-        MaxBytes < 0 ? FormatS(ReadCommand, {FilePath.Text()})
-                     : FormatS(BoundedReadCommand, {FilePath.Text(), QString::number(MaxBytes + 1)});
+        MaxBytes < 0
+            ? FormatS(ReadCommand, {FilePath.Text()})
+            : FormatS(BoundedReadCommand, {FilePath.Text(), QString::number(MaxBytes + 1)});
     // The dump stays in the bytes the host sent: as text it would take twice
     // their size again.
     QByteArray data;
@@ -183,8 +184,7 @@ bool THexTransfer::WriteFileStream(const THostPath& FilePath, QIODevice& M) {
 bool THexTransfer::WriteLarge(const THostPath& FilePath, const QString& Hex) {
     // A file of this write alone: another write at the same time, even by the
     // same user, has a different one.
-    const THostPath temp =
-        TempFileFor(UserID ? UserID() : QStringLiteral("unknown"), NewToken());
+    const THostPath temp = TempFileFor(UserID ? UserID() : QStringLiteral("unknown"), NewToken());
     const qsizetype pieces =
         std::max<qsizetype>(1, (Hex.size() + HexChunkLength - 1) / HexChunkLength);
     const QString total = SizeText(pieces * ProgressUnit, 2);
@@ -193,10 +193,10 @@ bool THexTransfer::WriteLarge(const THostPath& FilePath, const QString& Hex) {
     bool result = true;
     for (qsizetype i = 0; i < pieces && result; ++i) {
         QString data;
-        result = RunBounded(FFiles.Runner(),
-                            FormatS(AppendCommand, {Hex.mid(i * HexChunkLength, HexChunkLength),
-                                                    temp.Text()}),
-                            data, true);
+        result = RunBounded(
+            FFiles.Runner(),
+            FormatS(AppendCommand, {Hex.mid(i * HexChunkLength, HexChunkLength), temp.Text()}),
+            data, true);
         if (!result) {
             LastError = data;
         } else if (Progress != nullptr && Progress->IsShowing()) {
@@ -228,10 +228,10 @@ bool THexTransfer::WriteFileText(const THostPath& FilePath, const QString& Data)
 
 bool THexTransfer::AppendFileText(const THostPath& FilePath, const QString& Data, bool NewLine) {
     QString data;
-    return RunBounded(
-        FFiles.Runner(),
-        FormatS(NewLine ? AppendLineCommand : AppendCommand, {EscapeForEcho(Data), FilePath.Text()}), data,
-        true);
+    return RunBounded(FFiles.Runner(),
+                      FormatS(NewLine ? AppendLineCommand : AppendCommand,
+                              {EscapeForEcho(Data), FilePath.Text()}),
+                      data, true);
 }
 
 bool THexTransfer::Download(const THostPath& Source, const QString& Destination) {
@@ -260,18 +260,20 @@ bool THexTransfer::DownloadFolder(const THostPath& Source, const QString& Destin
     // that no other download's archive can end up in it.
     QString name = Source.Name();
     if (name.isEmpty()) name = QStringLiteral("folder");
-    const THostPath archive = HostPaths::TempFolder.Child(
-        name + QLatin1Char('.') + NewToken() + QStringLiteral(".zip"));
+    const THostPath archive =
+        HostPaths::TempFolder.Child(name + QLatin1Char('.') + NewToken() + QStringLiteral(".zip"));
     bool result = FFiles.ZipFolder(Source, archive);
-    if (result) result = Download(archive, Destination);
-    else LastError = QStringLiteral("cannot zip %1").arg(Source.Text());
+    if (result)
+        result = Download(archive, Destination);
+    else
+        LastError = QStringLiteral("cannot zip %1").arg(Source.Text());
     FFiles.DeleteFile(archive);
     return result;
 }
 
 bool THexTransfer::UploadFolder(const QString& Source, const THostPath& Destination) {
-    const THostPath archive = HostPaths::TempFolder.Child(
-        NewToken() + QLatin1Char('.') + QFileInfo(Source).fileName());
+    const THostPath archive =
+        HostPaths::TempFolder.Child(NewToken() + QLatin1Char('.') + QFileInfo(Source).fileName());
     if (!Upload(Source, archive)) return false;
     const bool result = FFiles.UnzipFile(archive, Destination);
     FFiles.DeleteFile(archive);

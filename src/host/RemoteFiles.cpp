@@ -89,8 +89,8 @@ bool RunBounded(ICommandRunner& Runner, const QString& Command, QString& Data, b
     return Runner.RunCommand(Command, Data, ErrShow, Silent);
 }
 
-bool RunBoundedBytes(ICommandRunner& Runner, const QString& Command, QByteArray& Data,
-                     bool ErrShow, bool Silent) {
+bool RunBoundedBytes(ICommandRunner& Runner, const QString& Command, QByteArray& Data, bool ErrShow,
+                     bool Silent) {
     if (Utf8Length(Command) > MaxCommandBytes) {
         QString text;
         const bool result = RunBounded(Runner, Command, text, ErrShow, Silent);

@@ -152,11 +152,12 @@ TCatalogue::TRead TCatalogue::ReadCatalogue(QString& Text) {
     }
     const QString why = FTransfer.LastError;
     QString answer;
-    if (FRunner.RunCommand(FormatS(CatalogueExistsCommand, {HostPaths::CatalogueFile.Text()}), answer,
-                           true, false) &&
+    if (FRunner.RunCommand(FormatS(CatalogueExistsCommand, {HostPaths::CatalogueFile.Text()}),
+                           answer, true, false) &&
         answer == CatalogueMissing)
         return TRead::Missing;
-    LastError = QStringLiteral("cannot read %1: %2").arg(HostPaths::CatalogueFile.Text(), why.trimmed());
+    LastError =
+        QStringLiteral("cannot read %1: %2").arg(HostPaths::CatalogueFile.Text(), why.trimmed());
     return TRead::Failed;
 }
 

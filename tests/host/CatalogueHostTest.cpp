@@ -6,12 +6,13 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "servers/Catalogue.h"
-#include "HostTree.h"
-#include "servers/ServerPictures.h"
 #include "CliProcess.h"
+#include "HostTree.h"
 #include "TestHost.h"
 #include "TestText.h"
+#include "config/ServerProperties.h"
+#include "servers/Catalogue.h"
+#include "servers/ServerPictures.h"
 
 using korvath::test::Q;
 
@@ -19,7 +20,6 @@ using namespace korvath;
 using test::HostShell;
 
 namespace {
-
 
 const QString CatalogueFile = Q("~/Servers/Data/info.conf");
 
@@ -278,8 +278,8 @@ TEST(CatalogueHost, CliServers) {
                   "Tab\tName,cattab,cat-tab,a.jar\n");
     const TSessions sessions({Q("catsurv")});
     QTemporaryDir local;
-    const test::TCliResult r =
-        test::RunCli(test::CliConnection(*h, local.filePath(Q("known_hosts"))) + QStringList{Q("servers")});
+    const test::TCliResult r = test::RunCli(
+        test::CliConnection(*h, local.filePath(Q("known_hosts"))) + QStringList{Q("servers")});
     EXPECT_EQ(r.Err, QString());
     EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(r.Out, Q("catsurv\tSurvival\tcat-surv\tpaper_1.20.1.jar\trunning\n"
@@ -335,4 +335,77 @@ TEST(CatalogueHost, CliServersTellsNoTmuxServerFromAFailure) {
     }
     // tmux works again once its folder is safe.
     EXPECT_FALSE(HostShell(Q("tmux list-s 2>&1; true")).contains(Q("unsafe")));
+}
+
+// Catalogue fields reach commands as literal names: a folder with shell syntax
+// runs nothing, and one with a blank is read.
+TEST(CatalogueHost, CatalogueFoldersNeverRunAndAreRead) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    test::ResetHostTree();
+    HostShell(
+        Q("rm -f ~/PWNED && mkdir ~/Servers/My\\ World ~/Servers/cat-plain && "
+          "printf 'motd=Hi there\\n' > ~/Servers/My\\ World/server.properties && "
+          "printf 'motd=Plain\\n' > ~/Servers/cat-plain/server.properties"));
+    WriteHostFile(CatalogueFile,
+                  "Evil,evil,x;touch ~/PWNED;#,a.jar\nWorld,world,My World,x.jar\n"
+                  "Plain,plain,cat-plain,x.jar\n");
+    TClient c(*h);
+    c.Catalogue.LoadServerCatalogue();
+    ASSERT_EQ(c.State.Servers.size(), 3);
+    TServerProperties properties(c.Transfer, c.State);
+    const char* motds[] = {"Not Found", "Hi there", "Plain"};
+    for (int i = 0; i < 3; ++i) {
+        c.State.SelectedServer = i;
+        properties.LoadServerProperties();
+        EXPECT_EQ(properties.GetServerProperty(Q("motd")), Q(motds[i])) << i;
+    }
+    EXPECT_EQ(HostShell(Q("ls -A ~ | grep -c PWNED || true")), Q("0\n"));
+}
+
+// What a server folder holds under the icon's and the properties' names is
+// read only when it is a regular file of a sensible size.
+TEST(CatalogueHost, IconsAndPropertiesAreReadBounded) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    test::ResetHostTree();
+    const QImage pattern = Pattern();
+    const QImage fallback = BuiltInPicture(TPicture::DefaultServer, 64);
+    const struct {
+        const char* Name;
+        const char* Make;  // run in the folder; the icon and properties are good before
+        bool Read;
+    } cases[] = {
+        {"regular files", ":", true},
+        {"links to regular files",
+         "mv server-icon.png i && mv server.properties p && ln -s i server-icon.png && "
+         "ln -s p server.properties",
+         true},
+        {"links to /dev/zero",
+         "ln -sf /dev/zero server-icon.png && ln -sf /dev/zero server.properties", false},
+        {"named pipes",
+         "rm server-icon.png server.properties && mkfifo server-icon.png "
+         "server.properties",
+         false},
+        {"more than a megabyte",
+         "head -c 1100000 /dev/zero >> server-icon.png && "
+         "yes '#padding' | head -c 1100000 >> server.properties",
+         false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        HostShell(Q("rm -rf ~/Servers/cat-b && mkdir ~/Servers/cat-b"));
+        WriteHostFile(Q("~/Servers/cat-b/server-icon.png"), Png(pattern));
+        WriteHostFile(Q("~/Servers/cat-b/server.properties"), "motd=Bounded\n");
+        HostShell(Q("cd ~/Servers/cat-b && ") + Q(k.Make));
+        WriteHostFile(CatalogueFile, "B,catb,cat-b,x.jar\n");
+        TClient c(*h);
+        c.Catalogue.LoadServerCatalogue();
+        ASSERT_EQ(c.State.Servers.size(), 1);
+        EXPECT_EQ(c.State.Servers[0].Image.convertToFormat(QImage::Format_ARGB32),
+                  (k.Read ? pattern : fallback).convertToFormat(QImage::Format_ARGB32));
+        c.State.SelectedServer = 0;
+        TServerProperties properties(c.Transfer, c.State);
+        properties.LoadServerProperties();
+        EXPECT_EQ(properties.GetServerProperty(Q("motd")),
+                  k.Read ? Q("Bounded") : PropertyNotFound);
+    }
 }

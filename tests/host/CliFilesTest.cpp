@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "HostTree.h"
 #include "CliProcess.h"
+#include "HostTree.h"
 #include "TestHost.h"
 #include "TestText.h"
 
@@ -14,10 +14,11 @@ using korvath::test::HostShell;
 
 namespace {
 
-
 using korvath::test::TCliResult;
 
-TCliResult Cli(const QStringList& Args) { return korvath::test::RunCli(Args); }
+TCliResult Cli(const QStringList& Args) {
+    return korvath::test::RunCli(Args);
+}
 
 }  // namespace
 
@@ -80,6 +81,11 @@ TEST(CliFiles, GetPutAndLsWithExitCodes) {
         {{Q("get"), Q("~/x")}, 2, "get takes exactly two paths"},
         {{Q("ls")}, 2, "ls takes exactly one remote path"},
         {{Q("put"), small, Q("a"), Q("b")}, 2, "put takes exactly two paths"},
+        // A leading dash names a file, never an option; an empty name no file.
+        {{Q("ls"), Q("-a")}, 1, "cannot access './-a'"},
+        {{Q("get"), Q("-r"), back}, 1, "No such file or directory"},
+        {{Q("get"), QString(), back}, 2, "the remote path is empty"},
+        {{Q("put"), small, QString()}, 2, "the remote path is empty"},
     };
     for (const auto& f : failures) {
         r = Cli(conn + f.Args);

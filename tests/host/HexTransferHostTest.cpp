@@ -8,14 +8,14 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "host/HexText.h"
-#include "host/HexTransfer.h"
 #include "HostTree.h"
-#include "host/RemoteFiles.h"
 #include "ScriptedRunner.h"
 #include "TestHost.h"
 #include "TestPath.h"
 #include "TestText.h"
+#include "host/HexText.h"
+#include "host/HexTransfer.h"
+#include "host/RemoteFiles.h"
 
 using korvath::test::P;
 using korvath::test::Q;
@@ -24,7 +24,6 @@ using namespace korvath;
 using test::HostShell;
 
 namespace {
-
 
 QByteArray RandomBytes(qsizetype Size, quint32 Seed) {
     QByteArray b(Size, Qt::Uninitialized);
@@ -137,7 +136,8 @@ TEST_F(HexTransferHost, The17000ByteThresholdAndItsCommands) {
     t.UserID = [] { return Q("administrator (bob)"); };
     CounterProgress progress;
     t.Progress = &progress;
-    const QString temp = Q("~/Servers/Data/Temp/temp_administrator\\ \\(bob\\).txt");
+    // The user's temporary file, with a token of the one write.
+    const QString tempStart = Q("~/Servers/Data/Temp/temp_administrator\\ \\(bob\\).");
 
     const QByteArray small = RandomBytes(16999, 1);
     ASSERT_TRUE(Write(t, Q("~/Servers/work/small"), small)) << t.LastError.toStdString();
@@ -151,12 +151,13 @@ TEST_F(HexTransferHost, The17000ByteThresholdAndItsCommands) {
     Counting.Commands.clear();
     const QByteArray large = RandomBytes(17000, 2);
     ASSERT_TRUE(Write(t, Q("~/Servers/work/large"), large)) << t.LastError.toStdString();
-    ASSERT_EQ(Counting.Commands.size(), 4);
-    EXPECT_EQ(Counting.Commands[0], Q("rm ") + temp);
-    EXPECT_EQ(Counting.Commands[1], Q("echo -en \"") + HexEncode(large) + Q("\" >> ") + temp);
-    EXPECT_TRUE(Counting.Commands[2].startsWith(Q("set -- ~/Servers/work/large; ")));
-    EXPECT_TRUE(Counting.Commands[2].contains(Q("xxd -r -p ") + temp + Q(" > \"$t\"")));
-    EXPECT_EQ(Counting.Commands[3], Q("rm ") + temp);
+    ASSERT_EQ(Counting.Commands.size(), 3);
+    const QString temp = Counting.Commands[2].mid(3);
+    EXPECT_TRUE(temp.startsWith(tempStart) && temp.endsWith(Q(".txt"))) << temp.toStdString();
+    EXPECT_EQ(Counting.Commands[0], Q("echo -en \"") + HexEncode(large) + Q("\" >> ") + temp);
+    EXPECT_TRUE(Counting.Commands[1].startsWith(Q("set -- ~/Servers/work/large; ")));
+    EXPECT_TRUE(Counting.Commands[1].contains(Q("xxd -r -p ") + temp + Q(" > \"$t\"")));
+    EXPECT_EQ(Counting.Commands[2], Q("rm ") + temp);
     EXPECT_EQ(progress.Counters, (QStringList{Q("Data transferred: 0B / 66.4 KB"),
                                               Q("Data transferred: 66.4 KB / 66.4 KB")}));
     EXPECT_EQ(HostSha256(Q("~/Servers/work/large")), Sha256(large));
@@ -180,7 +181,7 @@ TEST_F(HexTransferHost, LongPathsNeverMakeACommandTooLong) {
         const QString path = dir + Q("/f") + QString::number(size);
         ASSERT_TRUE(Write(t, path, bytes)) << size << ": " << t.LastError.toStdString();
         EXPECT_EQ(HostSha256(path), Sha256(bytes)) << size;
-        EXPECT_EQ(Counting.Commands.size(), size == 100 ? 1 : size == 16999 ? 4 : 6) << size;
+        EXPECT_EQ(Counting.Commands.size(), size == 100 ? 1 : size == 16999 ? 3 : 5) << size;
         EXPECT_EQ(Read(t, path), std::optional<QByteArray>(bytes)) << size;
     }
     EXPECT_LE(tampering.Longest, MaxCommandBytes);
@@ -279,16 +280,75 @@ TEST_F(HexTransferHost, TwoUsersUseTwoTemporaryFiles) {
     EXPECT_EQ(HostShell(Q("ls ~/Servers/Data/Temp")), expected.join(QLatin1Char('\n')) + Q("\n"));
     EXPECT_EQ(HostShell(Q("ls -A ~ | grep -c pwned || true")), Q("0\n"));
 
-    // Each user's large write goes through, and removes, only that user's file.
+    // Each user's large write goes through a file of its own, which it removes,
+    // and leaves every user's temporary file alone.
     for (qsizetype i = 0; i < std::ssize(ids); ++i) {
         THexTransfer t(*Runner);
         t.UserID = [&id = ids[i]] { return id; };
         const QByteArray bytes = RandomBytes(20000, static_cast<quint32>(i));
         ASSERT_TRUE(Write(t, Q("~/Servers/work/big"), bytes)) << ids[i].toStdString();
         EXPECT_EQ(HostSha256(Q("~/Servers/work/big")), Sha256(bytes));
-        EXPECT_EQ(HostShell(Q("ls -A ~/Servers/Data/Temp | wc -l")).trimmed().toLongLong(),
-                  std::ssize(ids) - i - 1);
+        EXPECT_EQ(HostShell(Q("ls ~/Servers/Data/Temp")),
+                  expected.join(QLatin1Char('\n')) + Q("\n"));
     }
+}
+
+// A piece of a large write that fails, arrives short or goes missing fails
+// the whole write: the destination keeps its content and no scratch file stays.
+TEST_F(HexTransferHost, ALostPieceFailsTheLargeWrite) {
+    const struct {
+        const char* Name;
+        std::function<QString(const QString&)> Second;  // what becomes of the second piece
+    } cases[] = {
+        {"fails", [](const QString&) { return Q("echo 'disk full' >&2; false"); }},
+        {"arrives short",
+         [](const QString& c) {
+             QString s = c;
+             return s.remove(s.indexOf(Q("\" >> ")) - 2, 2);
+         }},
+        {"goes missing", [](const QString&) { return Q("true"); }},
+    };
+    const QByteArray old = RandomBytes(1000, 8);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        THexTransfer plain(*Runner);
+        ASSERT_TRUE(Write(plain, Q("~/Servers/work/target"), old));
+        int appends = 0;
+        TamperingRunner tampering;
+        tampering.Forward = Runner.get();
+        tampering.Edit = [&](const QString& c) {
+            if (!c.startsWith(Q("echo -en"))) return c;
+            return ++appends == 2 ? k.Second(c) : c;
+        };
+        THexTransfer t(tampering);
+        t.UserID = [] { return Q("tester"); };
+        EXPECT_FALSE(Write(t, Q("~/Servers/work/target"), RandomBytes(100000, 9)));
+        EXPECT_FALSE(t.LastError.isEmpty());
+        EXPECT_EQ(HostSha256(Q("~/Servers/work/target")), Sha256(old));
+        EXPECT_EQ(HostShell(Q("ls -A ~/Servers/Data/Temp")), QString());
+        EXPECT_EQ(HostShell(Q("ls -A ~/Servers/work")), Q("target\n"));
+    }
+}
+
+// A folder download gets an archive of its own: an archive left in the
+// scratch folder under the folder's name never mixes into it, and dot-files
+// come along.
+TEST_F(HexTransferHost, FolderDownloadsStartFromANewArchive) {
+    THexTransfer t(*Runner);
+    QTemporaryDir local;
+    ASSERT_TRUE(local.isValid());
+    HostShell(
+        Q("cd ~/Servers/work && mkdir other 'Alpha World' && printf i > other/intruder && "
+          "(cd other && zip -q -r ~/Servers/Data/Temp/Alpha\\ World.zip . && "
+          "zip -q -r ~/Servers/Data/Temp/World.zip .) && "
+          "printf a > 'Alpha World/a.txt' && printf h > 'Alpha World/.hidden'"));
+    const QString zip = local.filePath(Q("got.zip"));
+    ASSERT_TRUE(t.DownloadFolder(P("~/Servers/work/Alpha World"), zip))
+        << t.LastError.toStdString();
+    ASSERT_TRUE(t.Upload(zip, "~/Servers/work/got.zip"));
+    EXPECT_EQ(HostShell(Q("unzip -Z1 ~/Servers/work/got.zip | sort")), Q(".hidden\na.txt\n"));
+    // Only the archives that were there before remain.
+    EXPECT_EQ(HostShell(Q("ls -A ~/Servers/Data/Temp")), Q("Alpha World.zip\nWorld.zip\n"));
 }
 
 TEST_F(HexTransferHost, LocalFilesAndFoldersCrossOver) {

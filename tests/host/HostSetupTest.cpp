@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "host/FormatText.h"
-#include "host/HexTransfer.h"
-#include "host/HostPaths.h"
 #include "HostTree.h"
-#include "host/RemoteFiles.h"
 #include "TestHost.h"
 #include "TestPath.h"
 #include "TestText.h"
+#include "host/FormatText.h"
+#include "host/HexTransfer.h"
+#include "host/HostPaths.h"
+#include "host/RemoteFiles.h"
 
 using korvath::test::P;
 using korvath::test::Q;
@@ -16,7 +16,6 @@ using namespace korvath;
 using test::HostShell;
 
 namespace {
-
 
 // Every entry of the tree with its kind and mode, and every file's content hash.
 QString TreeState() {
@@ -113,6 +112,11 @@ TEST_F(HostSetup, ServiceScriptsStartOneExactlyNamedSession) {
         {"kt-lobby", "lobby", false, "a tmux session named kt-lobby is already running"},
         {"kt-gone", "gone", false, "the server folder"},
         {"kt.dot", "lobby", false, "tmux cannot name a session so"},
+        // tmux would read these as the number of a session, window or pane.
+        {"$0", "lobby", false, "tmux cannot name a session so"},
+        {"@1", "lobby", false, "tmux cannot name a session so"},
+        {"%1", "lobby", false, "tmux cannot name a session so"},
+        {"kt:colon", "lobby", false, "tmux cannot name a session so"},
     };
     for (const auto& c : cases) {
         // The filled script keeps the mode of its copy: it stays executable.

@@ -2,12 +2,12 @@
 
 #include <QSet>
 
-#include "host/HexTransfer.h"
 #include "HostTree.h"
-#include "host/RemoteFiles.h"
 #include "TestHost.h"
 #include "TestPath.h"
 #include "TestText.h"
+#include "host/HexTransfer.h"
+#include "host/RemoteFiles.h"
 
 using korvath::test::P;
 using korvath::test::Q;
@@ -16,7 +16,6 @@ using namespace korvath;
 using test::HostShell;
 
 namespace {
-
 
 // The paths below a host folder as the host sees them, whatever they hold.
 QSet<QString> HostNames(const QString& Dir) {
@@ -36,7 +35,6 @@ protected:
               "printf x > mixed/b.txt && printf y > mixed/a.jar && mkdir mixed/plugins && "
               "mkdir folders/one folders/two && head -c 1000 /dev/zero > mixed/k.bin"));
     }
-
 };
 
 }  // namespace
@@ -185,4 +183,9 @@ TEST_F(RemoteFilesHost, TildeStillExpandsAndUrlsAreFetchedLiterally) {
     EXPECT_TRUE(f.DownloadFile(Q("file://") + Host->Home + Q("/Servers/work/src"),
                                P("~/Servers/work/fetched")));
     EXPECT_EQ(HostShell(Q("cat ~/Servers/work/fetched")), Q("fetched"));
+    // A "URL" curl would read as an option fetches nothing and succeeds at nothing.
+    for (const char* option : {"--version", "-K/dev/null"}) {
+        EXPECT_FALSE(f.DownloadFile(Q(option), P("~/Servers/work/option"))) << option;
+        EXPECT_FALSE(f.FileExists(P("~/Servers/work/option"))) << option;
+    }
 }

@@ -120,7 +120,8 @@ protected:
                             "~/Servers/Data/Templates/start.sh ~/Servers/%S/ && "
                             "cp ~/Servers/Data/Software/%S/* ~/Servers/%S/ -r && "
                             "cp ~/Servers/Data/Templates/template.sh %S"),
-                          {Folder, Folder, StandinEntry, Folder, HostPaths::ServiceScript(ID).Text()}));
+                          {Folder, Folder, StandinEntry, Folder,
+                           HostPaths::ServiceScript(ID).Text()}));
         const std::optional<QString> script =
             FormatText(Transfer->LoadFileText(HostPaths::ServiceScript(ID)), {ID, Folder});
         ASSERT_TRUE(script.has_value());
@@ -340,7 +341,8 @@ TEST_F(StandinHost, RefusesToRunWithoutTheLicence) {
         HostShell(Q("rm -rf ") + Path + Q(" && mkdir ") + Path +
                   Q(" && cp ~/Servers/Data/Software/") + StandinEntry + Q("/* ") + Path);
         if (c.Eula != nullptr) {
-            ASSERT_TRUE(Transfer->WriteFileText(HostPaths::ServerFile(Folder, Q("eula.txt")), Q(c.Eula)));
+            ASSERT_TRUE(
+                Transfer->WriteFileText(HostPaths::ServerFile(Folder, Q("eula.txt")), Q(c.Eula)));
         }
         const QStringList messages = Messages(RunPiped({}));
         EXPECT_EQ(

@@ -3,12 +3,12 @@
 #include <QSet>
 #include <QTimeZone>
 
-#include "servers/Catalogue.h"
-#include "ssh/Exception.h"
 #include "ScriptedRunner.h"
+#include "TestText.h"
 #include "cli/ServerCommands.h"
 #include "host/SilentAbort.h"
-#include "TestText.h"
+#include "servers/Catalogue.h"
+#include "ssh/Exception.h"
 
 using korvath::test::Q;
 
@@ -16,7 +16,6 @@ using namespace korvath;
 using test::ScriptedRunner;
 
 namespace {
-
 
 // Name, ID, folder, software and version of an entry, joined with "|".
 QString Describe(const TServer& s) {
@@ -370,10 +369,11 @@ TEST(Catalogue, ServerIDsThatTmuxReadsOtherwiseAreRefused) {
         const char* ID;
         bool Valid;
     } cases[] = {
-        {"lobby", true},         {"my-server_2", true}, {"a$b", true},  {"a@b%c", true},
-        {"caf\xC3\xA9", true},   {"", true},            {"$0", false},  {"@1", false},
-        {"%2", false},           {"a:b", false},        {"a.b", false}, {"it's", false},
-        {"a\nb", false},         {"tab\t", false},
+        {"lobby", true}, {"my-server_2", true}, {"a$b", true},
+        {"a@b%c", true}, {"caf\xC3\xA9", true}, {"", true},
+        {"$0", false},   {"@1", false},         {"%2", false},
+        {"a:b", false},  {"a.b", false},        {"it's", false},
+        {"a\nb", false}, {"tab\t", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidServerID(Q(c.ID)), c.Valid) << c.ID;
 
@@ -413,7 +413,8 @@ TEST(Catalogue, IconsAreReadEscapedAndBounded) {
         runner.QueueOk(Q("zz"));  // not a dump: the default picture
         EXPECT_FALSE(catalogue.LoadServerIcon(Q(c.Folder)).isNull());
         ASSERT_EQ(runner.Commands.size(), 1);
-        EXPECT_TRUE(runner.Commands[0].startsWith(Q("set -- ") + Q(c.Path) + Q("; if [ -f \"$1\" ]")))
+        EXPECT_TRUE(
+            runner.Commands[0].startsWith(Q("set -- ") + Q(c.Path) + Q("; if [ -f \"$1\" ]")))
             << runner.Commands[0].toStdString();
         EXPECT_TRUE(runner.Commands[0].contains(Q("xxd -g 1 -ps -l 1048577 \"$1\"")));
     }

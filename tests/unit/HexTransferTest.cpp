@@ -4,13 +4,13 @@
 #include <QLocale>
 #include <QSet>
 
+#include "ScriptedRunner.h"
+#include "TestPath.h"
+#include "TestText.h"
 #include "host/HexText.h"
 #include "host/HexTransfer.h"
 #include "host/RemoteFiles.h"
-#include "ScriptedRunner.h"
 #include "host/SizeText.h"
-#include "TestPath.h"
-#include "TestText.h"
 
 using korvath::test::Q;
 
@@ -262,8 +262,8 @@ TEST(HexTransfer, LargeWritesCheckEveryPieceAndTheSize) {
         QStringList kinds;
         for (const QString& command : runner.Commands)
             kinds.append(command.startsWith(Q("echo -en")) ? Q("append")
-                         : command.startsWith(Q("rm "))   ? Q("rm")
-                                                          : Q("convert"));
+                         : command.startsWith(Q("rm "))    ? Q("rm")
+                                                           : Q("convert"));
         EXPECT_EQ(kinds, c.Kinds);
         // Every piece and the removal name one temporary file of this user.
         const QString temp = runner.Commands.last().mid(3);
@@ -275,7 +275,8 @@ TEST(HexTransfer, LargeWritesCheckEveryPieceAndTheSize) {
         // The new file replaces the destination only with exactly the size sent.
         if (c.Kinds.contains(Q("convert"))) {
             const QString convert = runner.Commands[3];
-            EXPECT_TRUE(convert.contains(Q("xxd -r -p ") + temp + Q(" > \"$t\""))) << convert.toStdString();
+            EXPECT_TRUE(convert.contains(Q("xxd -r -p ") + temp + Q(" > \"$t\"")))
+                << convert.toStdString();
             EXPECT_TRUE(convert.contains(Q("[ \"$n\" -eq 40000 ]"))) << convert.toStdString();
         }
     }

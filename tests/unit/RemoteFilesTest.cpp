@@ -2,18 +2,17 @@
 
 #include <functional>
 
-#include "host/FormatText.h"
-#include "host/HostPaths.h"
-#include "host/RemoteFiles.h"
 #include "ScriptedRunner.h"
 #include "TestPath.h"
 #include "TestText.h"
+#include "host/FormatText.h"
+#include "host/HostPaths.h"
+#include "host/RemoteFiles.h"
 
 using korvath::test::P;
 using korvath::test::Q;
 
 using namespace korvath;
-
 
 TEST(FixFileName, SafeNamesAreSentExactlyAsEscapedByTheFivePasses) {
     const struct {
@@ -87,9 +86,9 @@ TEST(QuoteUrl, PlainUrlsStayAndOthersAreQuoted) {
     } cases[] = {
         {"https://h/~user/a.jar", "https://h/~user/a.jar"},
         {"https://h/v=1.20/a.jar", "https://h/v=1.20/a.jar"},
-        {"-K/etc/passwd", "'-K/etc/passwd'"},         // an option of curl
-        {"x=~/a", "'x=~/a'"},                         // bash expands "~" after "="
-        {"x=a:~/b", "'x=a:~/b'"},                     // and after ":" in such a word
+        {"-K/etc/passwd", "'-K/etc/passwd'"},          // an option of curl
+        {"x=~/a", "'x=~/a'"},                          // bash expands "~" after "="
+        {"x=a:~/b", "'x=a:~/b'"},                      // and after ":" in such a word
         {"https://h/a?x=~/b", "'https://h/a?x=~/b'"},  // "=" and "~" together
         {"~/a", "'~/a'"},
     };
@@ -116,8 +115,7 @@ TEST(HostPath, NamesAreEscapedOnTheWayIn) {
         {"child of a folder", THostPath("~/Servers/").Child(Q("My World")), "~/Servers/My\\ World",
          "My World"},
         {"child of a file path", THostPath("~/Servers/a").Child(Q("b")), "~/Servers/a/b", "b"},
-        {"catalogue folder",
-         HostPaths::ServerFile(Q("x;touch ~/PWNED;#"), Q("server.properties")),
+        {"catalogue folder", HostPaths::ServerFile(Q("x;touch ~/PWNED;#"), Q("server.properties")),
          "~/Servers/x\\;touch\\ \\~/PWNED\\;\\#/server.properties", "server.properties"},
         {"dash inside a path", THostPath("~/Servers/").Child(Q("-rf")), "~/Servers/-rf", "-rf"},
         {"tilde inside a path", THostPath("~/Servers/").Child(Q("~")), "~/Servers/\\~", "~"},
@@ -183,8 +181,8 @@ TEST(RemoteFiles, EachOperationSendsItsCommandWithItsErrShow) {
         {[](TRemoteFiles& f) { f.MoveFile("~/a", "~/b"); }, "mv ~/a ~/b", true},
         {[](TRemoteFiles& f) { f.MoveFolder("~/a", "~/b"); }, "mv ~/a ~/b", true},
         {[](TRemoteFiles& f) { f.CreateDirectory("~/d"); }, "mkdir ~/d", true},
-        {[](TRemoteFiles& f) { f.UnzipFile("~/a.zip", "~/d"); },
-         "unzip ~/a.zip -d ~/d < /dev/null", true},
+        {[](TRemoteFiles& f) { f.UnzipFile("~/a.zip", "~/d"); }, "unzip ~/a.zip -d ~/d < /dev/null",
+         true},
         {[](TRemoteFiles& f) { f.ZipFolder("~/d", "~/a.zip"); },
          "(cd ~/d && rm -f ~/a.zip && zip -r -q ~/a.zip .)", true},
         {[](TRemoteFiles& f) { f.GetItemSize("~/d"); }, "du ~/d -sh -b | cut -f1", true},

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedRunner.h"
-#include "config/ServerProperties.h"
 #include "TestText.h"
+#include "config/ServerProperties.h"
 
 using korvath::test::Q;
 
 using namespace korvath;
-
 
 TEST(ServerProperties, ParsesLinesAndLooksUpKeys) {
     const struct {
@@ -118,8 +117,8 @@ TEST(ServerProperties, TheFolderIsEscapedAndTheReadBounded) {
     test::ScriptedRunner runner;
     THexTransfer transfer(runner);
     TServerProperties file(transfer, state);
-    runner.QueueOk(QString::fromLatin1(
-        QByteArray(TServerProperties::MaxFileBytes + 1, 'a').toHex()));
+    runner.QueueOk(
+        QString::fromLatin1(QByteArray(TServerProperties::MaxFileBytes + 1, 'a').toHex()));
     EXPECT_TRUE(file.ReadPropertiesLines().isEmpty());
     EXPECT_TRUE(transfer.LastError.contains(Q("larger than 1048576 bytes")))
         << transfer.LastError.toStdString();
