@@ -368,7 +368,7 @@ TEST(CatalogueHost, IconsAndPropertiesAreReadBounded) {
     KORVATH_REQUIRE_TEST_HOST(h);
     test::ResetHostTree();
     const QImage pattern = Pattern();
-    const QImage fallback = BuiltInPicture(TPicture::DefaultServer, 64);
+    const QImage fallback = ServerPicture(TServerPicture::DefaultServer, 64);
     const struct {
         const char* Name;
         const char* Make;  // run in the folder; the icon and properties are good before
