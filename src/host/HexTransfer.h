@@ -64,9 +64,12 @@ public:
     bool Download(const THostPath& Source, const QString& Destination);
     // Local file to host file; false when the local file cannot be read.
     bool Upload(const QString& Source, const THostPath& Destination);
-    // Host folder to a local zip archive, zipped in the host's scratch folder.
+    // Host folder to a local zip archive, dot-files included. The archive is
+    // made new in the host's scratch folder under the folder's own name and a
+    // token of this download, and removed afterwards.
     bool DownloadFolder(const THostPath& Source, const QString& Destination);
-    // Local zip archive unpacked into a host folder.
+    // Local zip archive unpacked into a host folder, through an archive of
+    // this upload alone in the scratch folder.
     bool UploadFolder(const QString& Source, const THostPath& Destination);
 
     // The user's temporary file: one per user name under the scratch folder,
