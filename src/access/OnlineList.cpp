@@ -36,8 +36,8 @@ std::optional<QStringList> TOnlineList::Read() {
     if (FTransfer.LoadFileStream(HostPaths::OnlineLog, buffer))
         return SplitEntries(QString::fromUtf8(buffer.data()));
     QString answer;
-    if (FTransfer.Files().Runner().RunCommand(FormatS(ListExistsCommand, {HostPaths::OnlineLog}),
-                                              answer, true, false) &&
+    const QString exists = FormatS(ListExistsCommand, {HostPaths::OnlineLog.Text()});
+    if (FTransfer.Files().Runner().RunCommand(exists, answer, true, false) &&
         answer == ListMissing)
         return SplitEntries(QString());
     return std::nullopt;

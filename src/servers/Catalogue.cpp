@@ -211,7 +211,7 @@ bool TCatalogue::SaveServerCatalogue() {
                         "The server catalogue %1 was changed on the host since it was loaded, "
                         "perhaps by another administrator. Nothing was saved: the catalogue has "
                         "been reloaded with that change, so make yours again.")
-                        .arg(HostPaths::CatalogueFile);
+                        .arg(HostPaths::CatalogueFile.Text());
         if (!reloadError.isEmpty())
             LastError += QStringLiteral(" The reload failed: ") + reloadError;
         return false;
