@@ -82,11 +82,13 @@ QByteArray Png(const QImage& Image) {
     return bytes;
 }
 
+// Each test starts from a freshly prepared host tree.
+class CatalogueHost : public test::FreshHostTest {};
+
 }  // namespace
 
-TEST(CatalogueHost, LoadSaveAndRunningState) {
-    KORVATH_REQUIRE_TEST_HOST(h);
-    test::ResetHostTree();
+TEST_F(CatalogueHost, LoadSaveAndRunningState) {
+    const test::TTestHost* h = Host;
     WriteHostFile(CatalogueFile,
                   "# Name,ID,Folder,Software\n\nSurvival,catsurv,cat-surv,paper_1.20.1.jar\n"
                   "# between\nCreative,catcreative,cat-creative,Fabric_Server.JAR,extra\n"
@@ -123,9 +125,8 @@ TEST(CatalogueHost, LoadSaveAndRunningState) {
 
 // A user who may not view some servers changes the catalogue: the lines of
 // those servers stay in the file exactly as they were.
-TEST(CatalogueHost, RestrictedSaveKeepsHiddenLines) {
-    KORVATH_REQUIRE_TEST_HOST(h);
-    test::ResetHostTree();
+TEST_F(CatalogueHost, RestrictedSaveKeepsHiddenLines) {
+    const test::TTestHost* h = Host;
     const QByteArray hiddenA = "Secret Base,secret,secret-base,paper.jar,fifth";
     const QByteArray hiddenB = "Zw\xc3\xb6lf,zwoelf,zw,\r";
     const QByteArray hiddenC = "Only Three,three,three";
@@ -156,9 +157,8 @@ TEST(CatalogueHost, RestrictedSaveKeepsHiddenLines) {
                                                hiddenC + "\nOpen Renamed,open2,open2,p.jar\n");
 }
 
-TEST(CatalogueHost, IconRoundTrip) {
-    KORVATH_REQUIRE_TEST_HOST(h);
-    test::ResetHostTree();
+TEST_F(CatalogueHost, IconRoundTrip) {
+    const test::TTestHost* h = Host;
     const QImage pattern = Pattern();
     // A folder name with a blank reaches the host as one word.
     HostShell(Q("mkdir ~/Servers/cat\\ icon ~/Servers/cat-none ~/Servers/cat-bad"));
@@ -187,9 +187,8 @@ TEST(CatalogueHost, IconRoundTrip) {
 }
 
 // A host without a catalogue yet loads as empty and gets one on the first save.
-TEST(CatalogueHost, MissingCatalogueIsCreated) {
-    KORVATH_REQUIRE_TEST_HOST(h);
-    test::ResetHostTree();
+TEST_F(CatalogueHost, MissingCatalogueIsCreated) {
+    const test::TTestHost* h = Host;
     HostShell(Q("rm ") + CatalogueFile);
     TClient c(*h);
     c.Catalogue.LoadServerCatalogue();
@@ -207,8 +206,8 @@ TEST(CatalogueHost, MissingCatalogueIsCreated) {
 // Another administrator changes the catalogue between this client's load and
 // its save: the save refuses, keeps the other change and reloads, and a save
 // after that reload goes through.
-TEST(CatalogueHost, SaveAfterAChangeOnTheHostReloadsInstead) {
-    KORVATH_REQUIRE_TEST_HOST(h);
+TEST_F(CatalogueHost, SaveAfterAChangeOnTheHostReloadsInstead) {
+    const test::TTestHost* h = Host;
     const QByteArray mine = "# servers\nLobby,lobby,lobby,paper.jar\n";
     struct Case {
         const char* Name;
@@ -270,9 +269,8 @@ TEST(CatalogueHost, SaveAfterAChangeOnTheHostReloadsInstead) {
     }
 }
 
-TEST(CatalogueHost, CliServers) {
-    KORVATH_REQUIRE_TEST_HOST(h);
-    test::ResetHostTree();
+TEST_F(CatalogueHost, CliServers) {
+    const test::TTestHost* h = Host;
     WriteHostFile(CatalogueFile,
                   "# c\nSurvival,catsurv,cat-surv,paper_1.20.1.jar\nBare,catbare,cat-bare\n"
                   "Tab\tName,cattab,cat-tab,a.jar\n");
@@ -289,9 +287,8 @@ TEST(CatalogueHost, CliServers) {
 
 // With no tmux server every server is stopped; a session list that cannot be
 // read is a failure (exit 1, the reason on standard error), never "stopped".
-TEST(CatalogueHost, CliServersTellsNoTmuxServerFromAFailure) {
-    KORVATH_REQUIRE_TEST_HOST(h);
-    test::ResetHostTree();
+TEST_F(CatalogueHost, CliServersTellsNoTmuxServerFromAFailure) {
+    const test::TTestHost* h = Host;
     WriteHostFile(CatalogueFile, "Survival,catsurv,cat-surv,paper.jar\n");
     const QString socketFolder = Q("/tmp/tmux-$(id -u)");
     // The account's tmux socket folder made unsafe: tmux refuses to run at all.
@@ -339,9 +336,8 @@ TEST(CatalogueHost, CliServersTellsNoTmuxServerFromAFailure) {
 
 // Catalogue fields reach commands as literal names: a folder with shell syntax
 // runs nothing, and one with a blank is read.
-TEST(CatalogueHost, CatalogueFoldersNeverRunAndAreRead) {
-    KORVATH_REQUIRE_TEST_HOST(h);
-    test::ResetHostTree();
+TEST_F(CatalogueHost, CatalogueFoldersNeverRunAndAreRead) {
+    const test::TTestHost* h = Host;
     HostShell(
         Q("rm -f ~/PWNED && mkdir ~/Servers/My\\ World ~/Servers/cat-plain && "
           "printf 'motd=Hi there\\n' > ~/Servers/My\\ World/server.properties && "
@@ -364,9 +360,8 @@ TEST(CatalogueHost, CatalogueFoldersNeverRunAndAreRead) {
 
 // What a server folder holds under the icon's and the properties' names is
 // read only when it is a regular file of a sensible size.
-TEST(CatalogueHost, IconsAndPropertiesAreReadBounded) {
-    KORVATH_REQUIRE_TEST_HOST(h);
-    test::ResetHostTree();
+TEST_F(CatalogueHost, IconsAndPropertiesAreReadBounded) {
+    const test::TTestHost* h = Host;
     const QImage pattern = Pattern();
     const QImage fallback = ServerPicture(TServerPicture::DefaultServer, 64);
     const struct {

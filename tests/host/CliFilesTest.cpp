@@ -20,11 +20,13 @@ TCliResult Cli(const QStringList& Args) {
     return korvath::test::RunCli(Args);
 }
 
+// Each test starts from a freshly prepared host tree.
+class CliFiles : public korvath::test::FreshHostTest {};
+
 }  // namespace
 
-TEST(CliFiles, GetPutAndLsWithExitCodes) {
-    KORVATH_REQUIRE_TEST_HOST(h);
-    korvath::test::ResetHostTree();
+TEST_F(CliFiles, GetPutAndLsWithExitCodes) {
+    const korvath::test::TTestHost* h = Host;
     HostShell(Q("mkdir ~/Servers/work ~/Servers/work/empty"));
     QTemporaryDir local;
     // The host key goes to a known-hosts file of the test's own, without a question.
