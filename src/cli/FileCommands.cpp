@@ -1,12 +1,11 @@
 #include "cli/FileCommands.h"
 
-#include <unistd.h>
-
 #include <QFileInfo>
 #include <cstdio>
 #include <optional>
 
 #include "cli/CliOutput.h"
+#include "cli/CliProgress.h"
 #include "host/HexTransfer.h"
 #include "host/RemoteFiles.h"
 
@@ -14,38 +13,11 @@ namespace korvath::cli {
 
 namespace {
 
-// The progress of a large upload on standard error: one line, redrawn on a
-// terminal, one line per piece otherwise.
-class TStderrProgress final : public ITransferProgress {
-public:
-    void Show(const QString& Title, const QString& Text, const QString& Counter) override {
-        FShowing = true;
-        Print(stderr, Title + QStringLiteral(": ") + Text + QLatin1Char('\n'));
-        Line(0, Counter);
-    }
-    void Update(int Percent, const QString& Counter) override { Line(Percent, Counter); }
-    void Hide() override {
-        FShowing = false;
-        if (FTerminal) Print(stderr, QStringLiteral("\n"));
-    }
-    bool IsShowing() const override { return FShowing; }
-
-private:
-    void Line(int Percent, const QString& Counter) {
-        const QString text =
-            QStringLiteral("%1% %2").arg(QString::number(Percent).rightJustified(3), Counter);
-        Print(stderr, FTerminal ? QStringLiteral("\r\033[K") + text : text + QLatin1Char('\n'));
-    }
-
-    bool FShowing = false;
-    const bool FTerminal = isatty(STDERR_FILENO) != 0;
-};
-
-// Passes every command on and keeps the result of the last one, so that a
-// caller of an operation that gives only texts can still read its parts.
 // An empty remote path names no file: xxd would read the channel's input.
 const QString EmptyRemoteError = QStringLiteral("the remote path is empty");
 
+// Passes every command on and keeps the result of the last one, so that a
+// caller of an operation that gives only texts can still read its parts.
 class TResultKeepingRunner final : public ICommandRunner {
 public:
     explicit TResultKeepingRunner(ICommandRunner& Inner) : FInner(Inner) {}
@@ -62,18 +34,31 @@ private:
     std::optional<TCommandResult> FLast;
 };
 
+const QString ProgressOption = QStringLiteral("--progress");
+
+// The arguments of a transfer without --progress.
+QStringList TransferPaths(QStringList Args) {
+    Args.removeAll(ProgressOption);
+    return Args;
+}
+
 // A transfer signed in as Host: the name the sign-in goes by names the
-// temporary file of large uploads.
+// temporary file of large uploads. Its progress shows on standard error, on a
+// pipe or a file only with --progress.
 class TTransferCommand : public THostCommand {
 protected:
     QString ArgumentsError(const QStringList& Args) const override {
-        if (Args.size() != 2) return FWord + QStringLiteral(" takes exactly two paths");
-        return Args[FRemoteIndex].isEmpty() ? EmptyRemoteError : QString();
+        const QStringList paths = TransferPaths(Args);
+        if (paths.size() != 2) return FWord + QStringLiteral(" takes exactly two paths");
+        return paths[FRemoteIndex].isEmpty() ? EmptyRemoteError : QString();
     }
     int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
         THexTransfer transfer(Host.Runner);
         transfer.UserID = [userID = Host.UserID] { return userID; };
-        return RunTransfer(transfer, Args[0], Args[1]);
+        TCliProgress progress(stderr, StderrProgressDisplay(Args.contains(ProgressOption)));
+        transfer.Progress = &progress;
+        const QStringList paths = TransferPaths(Args);
+        return RunTransfer(transfer, paths[0], paths[1]);
     }
     virtual int RunTransfer(THexTransfer& Transfer, const QString& From, const QString& To) = 0;
 
@@ -102,12 +87,11 @@ public:
 
 protected:
     std::optional<int> Prepare(const QStringList& Args) override {
-        if (QFileInfo(Args[0]).isFile()) return std::nullopt;
-        return Failure(QStringLiteral("cannot read %1: no such file").arg(Args[0]));
+        const QString local = TransferPaths(Args).first();
+        if (QFileInfo(local).isFile()) return std::nullopt;
+        return Failure(QStringLiteral("cannot read %1: no such file").arg(local));
     }
     int RunTransfer(THexTransfer& Transfer, const QString& Local, const QString& Remote) override {
-        TStderrProgress progress;
-        Transfer.Progress = &progress;
         if (Transfer.Upload(Local, THostPath::Typed(Remote).value())) return ExitOk;
         return Failure(QStringLiteral("cannot upload to %1: %2").arg(Remote, Transfer.LastError));
     }

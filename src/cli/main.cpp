@@ -1,8 +1,11 @@
 // korvath-cli: the command-line client on the same core as the windows.
 #include <QCoreApplication>
 #include <QStringList>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "cli/AccessCommands.h"
 #include "cli/CliCommand.h"
@@ -43,9 +46,16 @@ const char* const UsageText =
     "Commands:\n"
     "  run 'COMMAND'       run a shell command on the host; prints its output to\n"
     "                      standard output, or the error to standard error\n"
+    "  run -               run the commands read from standard input, one per line\n"
+    "                      (blank lines are skipped), one after the other over one\n"
+    "                      sign-in, each printing as run 'COMMAND' does; all run,\n"
+    "                      and the exit status is that of the first that failed\n"
     "  get REMOTE LOCAL    copy the host file REMOTE to the local file LOCAL\n"
-    "  put LOCAL REMOTE    copy the local file LOCAL to the host file REMOTE (the\n"
-    "                      progress of large files goes to standard error)\n"
+    "  put LOCAL REMOTE    copy the local file LOCAL to the host file REMOTE\n"
+    "                      get and put show the progress of a large file on\n"
+    "                      standard error as one line redrawn in place; when\n"
+    "                      standard error is not a terminal, only with --progress\n"
+    "                      (given after the command word), then as plain lines\n"
     "  ls REMOTE           list the host folder REMOTE, one name per line\n"
     "                      REMOTE is taken literally; a leading ~/ means the\n"
     "                      account's home folder\n"
@@ -69,14 +79,44 @@ const char* const UsageText =
     "Exit status: 0 success, 1 the command failed, 2 usage error,\n"
     "3 could not connect or authenticate.\n";
 
-// Runs one shell command and passes on its output, or its error on failure.
+// The argument of run that reads the commands from standard input.
+const QString FromInput = QStringLiteral("-");
+
+// Runs one shell command, or with "-" each line of standard input in turn, and
+// passes on each one's output, or its error on failure.
 class TShellCommand final : public THostCommand {
 protected:
     QString ArgumentsError(const QStringList& Args) const override {
         return Args.size() == 1 ? QString() : QStringLiteral("run takes exactly one shell command");
     }
+    // The commands are read in full before signing in, so that a question
+    // asked on the terminal during the sign-in never takes one of them as its
+    // answer.
+    std::optional<int> Prepare(const QStringList& Args) override {
+        if (Args.first() != FromInput) {
+            FCommands = Args;
+            return std::nullopt;
+        }
+        const std::string input{std::istreambuf_iterator<char>(std::cin),
+                                std::istreambuf_iterator<char>()};
+        FCommands.clear();
+        for (const QString& line : QString::fromStdString(input).split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty()) FCommands.append(line);
+        return std::nullopt;
+    }
     int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
-        const TCommandResult result = Host.Runner.Execute(Args.first(), {});
+        (void)Args;
+        int status = ExitOk;
+        for (const QString& command : FCommands) {
+            const int done = RunOne(Host.Runner, command);
+            if (status == ExitOk) status = done;
+        }
+        return status;
+    }
+
+private:
+    static int RunOne(TCommandRunner& Runner, const QString& Command) {
+        const TCommandResult result = Runner.Execute(Command, {});
         if (result.Succeeded()) {
             PrintOut(result.Output);
             return ExitOk;
@@ -85,6 +125,8 @@ protected:
         PrintErr(error.endsWith(QLatin1Char('\n')) ? error : error + QLatin1Char('\n'));
         return ExitFailed;
     }
+
+    QStringList FCommands;
 };
 
 std::unique_ptr<TCliCommand> FindCommand(const QString& Command, QStringList& Args) {

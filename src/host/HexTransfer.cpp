@@ -188,8 +188,12 @@ bool THexTransfer::WriteLarge(const THostPath& FilePath, const QString& Hex) {
     const qsizetype pieces =
         std::max<qsizetype>(1, (Hex.size() + HexChunkLength - 1) / HexChunkLength);
     const QString total = SizeText(pieces * ProgressUnit, 2);
-    if (Progress != nullptr)
+    // Two hexadecimal characters carry one byte of the file.
+    const int64_t fileBytes = Hex.size() / 2;
+    if (Progress != nullptr) {
         Progress->Show(ProgressTitle, ProgressText, Counter(QStringLiteral("0B"), total));
+        Progress->Transferred(0, fileBytes);
+    }
     bool result = true;
     for (qsizetype i = 0; i < pieces && result; ++i) {
         QString data;
@@ -202,6 +206,8 @@ bool THexTransfer::WriteLarge(const THostPath& FilePath, const QString& Hex) {
         } else if (Progress != nullptr && Progress->IsShowing()) {
             Progress->Update(PercentHalfEven(i + 1, pieces),
                              Counter(SizeText((i + 1) * ProgressUnit, 2), total));
+            Progress->Transferred(std::min<int64_t>((i + 1) * HexChunkLength, Hex.size()) / 2,
+                                  fileBytes);
         }
     }
     if (Progress != nullptr && Progress->IsShowing()) Progress->Hide();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 namespace korvath {
 
@@ -15,6 +16,13 @@ public:
     virtual void Show(const QString& Title, const QString& Text, const QString& Counter) = 0;
     // Moves the bar and replaces the counter line, then lets the window repaint.
     virtual void Update(int Percent, const QString& Counter) = 0;
+    // The same progress as the file's own bytes: Done of Total sent. Told once
+    // after Show and after each Update, for displays that count bytes rather
+    // than show the counter line; the window has no use for it.
+    virtual void Transferred(int64_t Done, int64_t Total) {
+        (void)Done;
+        (void)Total;
+    }
     virtual void Hide() = 0;
     // False also when the user closed the window while a transfer runs.
     virtual bool IsShowing() const = 0;

@@ -49,12 +49,38 @@ TEST_F(CliFiles, GetPutAndLsWithExitCodes) {
     TCliResult r = Cli(conn + QStringList{Q("put"), small, hostile});
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Err, QString());  // small files show no progress
+    // On a pipe the progress of a large file shows only when asked for, as
+    // plain lines counting the file's own 40000 bytes.
     r = Cli(conn + QStringList{Q("put"), large, Q("~/Servers/work/large.bin")});
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
-    EXPECT_TRUE(r.Err.startsWith(Q("Uploading large file: This may take a while\n")))
-        << r.Err.toStdString();
-    EXPECT_TRUE(r.Err.contains(Q("100% Data transferred: 199.21 KB / 199.21 KB\n")))
-        << r.Err.toStdString();
+    EXPECT_EQ(r.Err, QString());
+    r = Cli(conn + QStringList{Q("put"), Q("--progress"), large, Q("~/Servers/work/large.bin")});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Err, Q("Uploading large file: 0% 0 B / 39.06 KB\n"
+                       "Uploading large file: 42% 16.6 KB / 39.06 KB\n"
+                       "Uploading large file: 85% 33.2 KB / 39.06 KB\n"
+                       "Uploading large file: 100% 39.06 KB / 39.06 KB\n"));
+    // On a terminal it is one line redrawn in place and cleared at the end.
+    r = korvath::test::RunCliOnTerminal(
+        conn + QStringList{Q("put"), large, Q("~/Servers/work/large.bin")});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    const QString clear = Q("\r\033[K");
+    EXPECT_EQ(r.Err, clear + Q("Uploading large file: 0% 0 B / 39.06 KB") + clear +
+                         Q("Uploading large file: 42% 16.6 KB / 39.06 KB") + clear +
+                         Q("Uploading large file: 85% 33.2 KB / 39.06 KB") + clear +
+                         Q("Uploading large file: 100% 39.06 KB / 39.06 KB") + clear);
+    const QString largeBack = local.filePath(Q("large.back"));
+    for (const QStringList& get :
+         {QStringList{Q("get"), Q("~/Servers/work/large.bin"), largeBack},
+          QStringList{Q("get"), Q("~/Servers/work/large.bin"), largeBack, Q("--progress")}}) {
+        r = Cli(conn + get);
+        EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+        // The read is one command that tells no progress on the way.
+        EXPECT_EQ(r.Err, QString());
+        QFile lb(largeBack);
+        ASSERT_TRUE(lb.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lb.readAll(), big);
+    }
 
     r = Cli(conn + QStringList{Q("ls"), Q("~/Servers/work")});
     EXPECT_EQ(r.Code, 0);
@@ -108,6 +134,6 @@ TEST_F(CliFiles, GetPutAndLsWithExitCodes) {
     EXPECT_EQ(r.Code, 3);
 
     const TCliResult help = Cli({Q("--help")});
-    for (const char* line : {"get REMOTE LOCAL", "put LOCAL REMOTE", "ls REMOTE"})
+    for (const char* line : {"get REMOTE LOCAL", "put LOCAL REMOTE", "ls REMOTE", "--progress"})
         EXPECT_TRUE(help.Out.contains(Q(line))) << line;
 }

@@ -53,6 +53,36 @@ TEST(CliHost, RunCommand) {
     EXPECT_TRUE(r.Err.contains(QStringLiteral("on API 'connect'"))) << r.Err.toStdString();
 }
 
+// "run -" runs every line of standard input over one sign-in, in order, all
+// of them even after one failed; the exit status is that of the first failure.
+TEST(CliHost, RunCommandsFromStandardInput) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    const QStringList args =
+        Connection(*h, h->PasswordFile) + QStringList{QStringLiteral("run"), QStringLiteral("-")};
+    const struct {
+        const char* Name;
+        QByteArray Input;
+        int Code;
+        const char* Out;
+        const char* Err;
+    } cases[] = {
+        {"a failure in the middle",
+         "echo one\n\nprintf 'two\\n'\necho bad >&2; exit 4\n  \necho three\nexit 1\n"
+         "echo four",
+         1, "one\ntwo\nthree\nfour\n", "Error Code4: bad\nError Code1: \n"},
+        {"all succeed", "echo a\necho b\n", 0, "a\nb\n", ""},
+        {"the first fails", "false\necho after\n", 1, "after\n", "Error Code1: \n"},
+        {"blank lines only", "\n \n\t\n", 0, "", ""},
+        {"no input", "", 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        const TCliResult r = korvath::test::RunCli(args, c.Input);
+        EXPECT_EQ(r.Code, c.Code) << c.Name;
+        EXPECT_EQ(r.Out, QString::fromUtf8(c.Out)) << c.Name;
+        EXPECT_EQ(r.Err, QString::fromUtf8(c.Err)) << c.Name;
+    }
+}
+
 TEST(CliHost, UsageErrors) {
     const QList<QStringList> cases = {
         {},
@@ -71,6 +101,8 @@ TEST(CliHost, UsageErrors) {
     const TCliResult help = Cli({QStringLiteral("--help")});
     EXPECT_EQ(help.Code, 0);
     EXPECT_TRUE(help.Out.contains(QStringLiteral("run 'COMMAND'")));
+    EXPECT_TRUE(help.Out.contains(QStringLiteral("run -  ")));
+    EXPECT_TRUE(help.Out.contains(QStringLiteral("(blank lines are skipped)")));
 }
 
 // Whatever ends a command on the host, its connection is closed: a normal

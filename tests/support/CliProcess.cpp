@@ -1,5 +1,11 @@
 #include "CliProcess.h"
 
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -19,6 +25,51 @@ TCliResult RunCli(const QStringList& Args, const QByteArray& Input, const QStrin
     const bool finished = p.waitForFinished(120000);
     return {finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TCliResult RunCliOnTerminal(const QStringList& Args) {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+    termios mode{};
+    tcgetattr(slave, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(slave, TCSANOW, &mode);
+    QProcess p;
+    p.setChildProcessModifier([slave, master] {
+        dup2(slave, STDERR_FILENO);
+        close(slave);
+        close(master);
+    });
+    p.start(QStringLiteral(KORVATH_CLI_PATH), Args);
+    p.waitForStarted();
+    p.closeWriteChannel();
+    close(slave);
+    // Read the terminal while the client runs, so that it never blocks on a
+    // full terminal; its end shows as an error once the client has gone.
+    QByteArray err;
+    bool finished = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 120000) {
+        pollfd fd{master, POLLIN, 0};
+        const bool ready = poll(&fd, 1, 50) > 0;
+        if (ready) {
+            char buffer[4096];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                err.append(buffer, n);
+                continue;
+            }
+        }
+        // Once the client has finished, one more pass takes what is left.
+        if (finished) break;
+        finished = p.waitForFinished(ready ? 50 : 0);
+    }
+    if (!finished) finished = p.waitForFinished(1000);
+    close(master);
+    return {finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(err)};
 }
 
 QStringList CliConnection(const TTestHost& Host, const QString& KnownHostsFile,

@@ -20,6 +20,11 @@ struct TCliResult {
 TCliResult RunCli(const QStringList& Args, const QByteArray& Input = QByteArray(),
                   const QString& XdgDataHome = QString());
 
+// Runs korvath-cli with Args and its standard error on a terminal of its own
+// (in raw mode, so that line ends arrive as written). Code as RunCli; Err is
+// what the terminal received.
+TCliResult RunCliOnTerminal(const QStringList& Args);
+
 // The connection options for the test host: its password file (or another
 // one) and a known-hosts file of the test's own, recording the host key
 // without a question.

@@ -40,6 +40,11 @@ struct RecordingProgress final : ITransferProgress {
         Calls.append(Q("hide"));
     }
     bool IsShowing() const override { return Showing; }
+    // The file's own bytes, as "done/total".
+    QStringList Bytes;
+    void Transferred(int64_t Done, int64_t Total) override {
+        Bytes.append(QString::number(Done) + QLatin1Char('/') + QString::number(Total));
+    }
 };
 }  // namespace
 
@@ -139,8 +144,16 @@ TEST(HexTransfer, LargeWritesReportTheirProgress) {
     const struct {
         qsizetype Bytes;
         QStringList Updates;
+        // The file's own bytes after showing and after each piece.
+        QStringList FileBytes;
     } cases[] = {
-        {17000, {Q("100|Data transferred: 66.4 KB / 66.4 KB")}},
+        {17000, {Q("100|Data transferred: 66.4 KB / 66.4 KB")}, {Q("0/17000"), Q("17000/17000")}},
+        // The last of three pieces is shorter.
+        {40000,
+         {Q("33|Data transferred: 66.4 KB / 199.21 KB"),
+          Q("67|Data transferred: 132.81 KB / 199.21 KB"),
+          Q("100|Data transferred: 199.21 KB / 199.21 KB")},
+         {Q("0/40000"), Q("17000/40000"), Q("34000/40000"), Q("40000/40000")}},
         // 8 pieces: the halves 12.5, 37.5, 62.5 and 87.5 go to the even neighbour.
         {136000,
          {Q("12|Data transferred: 66.4 KB / 531.25 KB"),
@@ -150,7 +163,9 @@ TEST(HexTransfer, LargeWritesReportTheirProgress) {
           Q("62|Data transferred: 332.03 KB / 531.25 KB"),
           Q("75|Data transferred: 398.43 KB / 531.25 KB"),
           Q("88|Data transferred: 464.84 KB / 531.25 KB"),
-          Q("100|Data transferred: 531.25 KB / 531.25 KB")}},
+          Q("100|Data transferred: 531.25 KB / 531.25 KB")},
+         {Q("0/136000"), Q("17000/136000"), Q("34000/136000"), Q("51000/136000"), Q("68000/136000"),
+          Q("85000/136000"), Q("102000/136000"), Q("119000/136000"), Q("136000/136000")}},
     };
     for (const auto& c : cases) {
         test::ScriptedRunner runner;
@@ -167,6 +182,7 @@ TEST(HexTransfer, LargeWritesReportTheirProgress) {
                         total} +
             c.Updates + QStringList{Q("hide")};
         EXPECT_EQ(progress.Calls, expected);
+        EXPECT_EQ(progress.Bytes, c.FileBytes);
         // one append per piece, convert, delete
         EXPECT_EQ(runner.Commands.size(), c.Updates.size() + 2);
     }
@@ -188,6 +204,7 @@ TEST(HexTransfer, LargeWritesReportTheirProgress) {
     closed.Progress = &progress;
     EXPECT_TRUE(closed.WriteFileStream("~/f", data));
     EXPECT_EQ(progress.Calls.size(), 1);
+    EXPECT_EQ(progress.Bytes, QStringList{Q("0/40000")});
 }
 
 TEST(HexTransfer, AppendedTextReachesEchoUnexpanded) {
