@@ -114,6 +114,10 @@ TEST_F(CliFiles, GetPutAndLsWithExitCodes) {
         {{Q("get"), Q("-r"), back}, 1, "No such file or directory"},
         {{Q("get"), QString(), back}, 2, "the remote path is empty"},
         {{Q("put"), small, QString()}, 2, "the remote path is empty"},
+        // --progress is no path, wherever it stands.
+        {{Q("put"), Q("--progress"), small, QString()}, 2, "the remote path is empty"},
+        {{Q("get"), Q("--progress"), Q("~/x")}, 2, "get takes exactly two paths"},
+        {{Q("put"), Q("--progress"), local.filePath(Q("missing")), Q("~/x")}, 1, "cannot read"},
     };
     for (const auto& f : failures) {
         r = Cli(conn + f.Args);
