@@ -1,27 +1,17 @@
 #include "ssh/SshExec.h"
 
 #include <libssh2.h>
-#include <poll.h>
 
 #include <QElapsedTimer>
-#include <cerrno>
 #include <utility>
 #include <vector>
+
+#include "ssh/ChannelWait.h"
+#include "ssh/ShellExec.h"
 
 namespace korvath {
 
 namespace {
-
-// The number of a signal named as RFC 4254 names them (without "SIG"), on Linux.
-int SignalNumber(const QByteArray& Name) {
-    static const std::pair<const char*, int> known[] = {
-        {"HUP", 1},   {"INT", 2},   {"QUIT", 3},  {"ILL", 4},   {"ABRT", 6},
-        {"FPE", 8},   {"KILL", 9},  {"USR1", 10}, {"SEGV", 11}, {"USR2", 12},
-        {"PIPE", 13}, {"ALRM", 14}, {"TERM", 15}};
-    for (const auto& [name, number] : known)
-        if (Name == name) return number;
-    return 0;
-}
 
 class TSshExec final : public ISshExec {
 public:
@@ -31,8 +21,7 @@ public:
     void SetOutputLimit(int64_t Bytes) override { FOutputLimit = Bytes > 0 ? Bytes : 0; }
     void Cancel() override { FCancelled = true; }
 
-    void Exec(const QString& Command, QString& Output, QString& ErrOutput,
-              int& ExitCode) override {
+    void Exec(const QString& Command, QString& Output, QString& ErrOutput, int& ExitCode) override {
         QByteArray out;
         QByteArray err;
         if (Run(Command, out, err, ExitCode,
@@ -60,15 +49,12 @@ private:
             throw ESshError(QStringLiteral("LibSsh2 session is not connected and authorised"));
         FCancelled = false;
         LIBSSH2_SESSION* session = FSession->GetSessionHandle();
-        // Every step runs without blocking and waits here, so that the link is
-        // checked for life the whole time (see Await).
-        FSession->SetBlockingMode(false);
-        struct RestoreBlocking {
-            ISshSession* s;
-            ~RestoreBlocking() { s->SetBlockingMode(true); }
-        } restoreBlocking{FSession.get()};
+        // Every step runs without blocking and waits in AwaitStep, so that the
+        // link is checked for life the whole time.
+        TNonBlockingScope nonBlocking(*FSession);
         LIBSSH2_CHANNEL* channel = nullptr;
-        Await(
+        AwaitStep(
+            *FSession,
             [&] {
                 channel = libssh2_channel_open_ex(session, "session", sizeof("session") - 1,
                                                   ExecWindowSize, ExecPacketSize, nullptr, 0);
@@ -94,13 +80,19 @@ private:
         } cleanup{FSession.get(), channel};
 
         const QByteArray command = FSession->EncodeText(Command);
-        Await(
+        AwaitStep(
+            *FSession,
             [&] {
                 return libssh2_channel_process_startup(channel, "exec", sizeof("exec") - 1,
                                                        command.constData(),
                                                        static_cast<unsigned>(command.size()));
             },
             QStringLiteral("libssh2_channel_exec"));
+        // Nothing is ever written to a command: one that reads standard input
+        // finds its end at once instead of waiting for ever.
+        AwaitStep(
+            *FSession, [&] { return libssh2_channel_send_eof(channel); },
+            QStringLiteral("libssh2_channel_send_eof"));
 
         ReadBothStreams(channel, out, err, Limit);
         if (FCancelled) {
@@ -112,8 +104,9 @@ private:
         // The close waits for the host's own close, and with it for the exit
         // status, which may arrive after the end of both streams. A channel that
         // does not close never delivered one: that is a failure, not a success.
-        Await([&] { return libssh2_channel_close(channel); },
-              QStringLiteral("libssh2_channel_close"));
+        AwaitStep(
+            *FSession, [&] { return libssh2_channel_close(channel); },
+            QStringLiteral("libssh2_channel_close"));
         ExitCode = libssh2_channel_get_exit_status(channel);
         char* signal = nullptr;
         size_t signalLength = 0;
@@ -127,46 +120,9 @@ private:
             const int number = SignalNumber(name);
             ExitCode = number > 0 ? 128 + number : ExecUnknownSignalExitCode;
             if (!err.isEmpty() && !err.endsWith('\n')) err.append('\n');
-            err.append(
-                FSession->EncodeText(QStringLiteral("The command was ended by the signal %1.\n")
-                                         .arg(FSession->DecodeText(name))));
+            err.append(SignalLine(*FSession, name));
         }
         return true;
-    }
-
-    // Repeats Step (a non-blocking libssh2 call) while it would block, waiting
-    // for the socket in between and checking that the host is alive; raises
-    // its error, or libssh2's time-out error once the session time-out passed.
-    template <class TStep>
-    void Await(TStep Step, const QString& Api) {
-        LIBSSH2_SESSION* session = FSession->GetSessionHandle();
-        const long timeout = libssh2_session_get_timeout(session);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        for (;;) {
-            const int rc = Step();
-            if (rc != LIBSSH2_ERROR_EAGAIN) {
-                CheckLibSsh2Result(rc, FSession.get(), Api);
-                return;
-            }
-            FSession->CheckServerAlive();
-            if (timeout > 0 && elapsed.elapsed() >= timeout) {
-                libssh2_session_set_last_error(session, LIBSSH2_ERROR_TIMEOUT,
-                                               "Timed out waiting on socket");
-                RaiseLibSsh2Error(LIBSSH2_ERROR_TIMEOUT, FSession.get(), Api);
-            }
-            WaitReadable(1000);
-        }
-    }
-
-    // Waits up to one step for the session's socket to become readable.
-    bool WaitReadable(int Milliseconds) {
-        pollfd fd{FSession->GetSocketHandle(), POLLIN, 0};
-        int directions = libssh2_session_block_directions(FSession->GetSessionHandle());
-        if ((directions & LIBSSH2_SESSION_BLOCK_OUTBOUND) != 0) fd.events |= POLLOUT;
-        const int rc = ::poll(&fd, 1, Milliseconds);
-        if (rc < 0 && errno != EINTR) CheckSocketResult(errno, QStringLiteral("select"));
-        return rc > 0;
     }
 
     // Drains standard output and error output as data arrives on either, so a
@@ -190,8 +146,8 @@ private:
                 bool& ended = stream == 0 ? outEnded : errEnded;
                 QByteArray& sink = stream == 0 ? out : err;
                 while (!ended && !FCancelled) {
-                    const ssize_t n = libssh2_channel_read_ex(channel, stream, buffer.data(),
-                                                              buffer.size());
+                    const ssize_t n =
+                        libssh2_channel_read_ex(channel, stream, buffer.data(), buffer.size());
                     if (n == LIBSSH2_ERROR_EAGAIN) break;
                     CheckLibSsh2Result(static_cast<int>(n), FSession.get(),
                                        QStringLiteral("libssh2_channel_read_ex"));
@@ -199,11 +155,7 @@ private:
                         ended = true;
                         break;
                     }
-                    if (out.size() + err.size() + n > Limit)
-                        throw ESshError(
-                            QStringLiteral("The command's output is larger than the limit of "
-                                           "%1 bytes; it was stopped")
-                                .arg(Limit));
+                    if (out.size() + err.size() + n > Limit) RaiseOutputLimit(Limit);
                     sink.append(buffer.data(), n);
                     progress = true;
                 }
@@ -215,13 +167,9 @@ private:
                 continue;
             }
             FSession->CheckServerAlive();
-            if (WaitReadable(1000)) continue;
-            if (started && timeout > 0 && idle.elapsed() >= timeout) {
-                libssh2_session_set_last_error(session, LIBSSH2_ERROR_TIMEOUT,
-                                               "Timed out waiting on socket");
-                RaiseLibSsh2Error(LIBSSH2_ERROR_TIMEOUT, FSession.get(),
-                                  QStringLiteral("libssh2_channel_read_ex"));
-            }
+            if (WaitSocket(*FSession, 1000)) continue;
+            if (started && timeout > 0 && idle.elapsed() >= timeout)
+                RaiseTimeout(*FSession, QStringLiteral("libssh2_channel_read_ex"));
         }
     }
 
@@ -233,8 +181,12 @@ private:
 
 }  // namespace
 
-ISshExecPtr CreateSshExec(ISshSessionPtr Session) {
+ISshExecPtr CreateChannelExec(ISshSessionPtr Session) {
     return std::make_shared<TSshExec>(std::move(Session));
+}
+
+ISshExecPtr CreateSshExec(ISshSessionPtr Session) {
+    return CreateShellExec(std::move(Session));
 }
 
 }  // namespace korvath

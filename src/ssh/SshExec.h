@@ -10,7 +10,17 @@
 
 namespace korvath {
 
-// Runs one command at a time over an authorised SSH session, each on a channel of its own.
+// How commands reach the host.
+enum class TExecTransport {
+    // One shell on the host that stays open and runs the commands one after the other.
+    Shell,
+    // A channel of its own for each command.
+    Channel
+};
+
+// Runs one command at a time over an authorised SSH session, each as the host's
+// shell runs "bash -c" with the command: standard input at its end, the two
+// outputs apart, and the exit status.
 class ISshExec {
 public:
     virtual ~ISshExec() = default;
@@ -40,11 +50,19 @@ public:
         Output = out.toUtf8();
         ErrOutput = err.toUtf8();
     }
+    // How the commands travel now.
+    virtual TExecTransport Transport() const { return TExecTransport::Channel; }
 };
 
 using ISshExecPtr = std::shared_ptr<ISshExec>;
 
+// Runs the commands through one shell on the host that stays open, started by
+// the first command; where the host refuses it or it cannot start, each
+// command on a channel of its own (see CreateShellExec).
 ISshExecPtr CreateSshExec(ISshSessionPtr Session);
+
+// Runs each command on a channel of its own.
+ISshExecPtr CreateChannelExec(ISshSessionPtr Session);
 
 constexpr uint32_t ExecWindowSize = 0x10000;
 constexpr uint32_t ExecPacketSize = 0x8000;

@@ -162,7 +162,10 @@ public:
         return typeName + QStringLiteral(" key fingerprint is SHA256:") + QString::fromLatin1(b64);
     }
 
+    uint64_t ConnectionNumber() const override { return FConnectionNumber; }
+
     void Connect(uint8_t Family) override {
+        ++FConnectionNumber;
         FLinkLost = false;
         FAwaitingSince.invalidate();
         FSock = FWinSock->ConnectSocket(FHost, FPort, Family, FTimeout);
@@ -565,6 +568,7 @@ private:
     unsigned FAliveCountMax = ServerAliveCountMax;
     QElapsedTimer FAwaitingSince;  // invalid: the host sent something since the last check
     bool FLinkLost = false;
+    uint64_t FConnectionNumber = 0;
 };
 
 }  // namespace

@@ -101,6 +101,9 @@ public:
                                    const QString& KnownHostsFile) = 0;
     virtual void Connect(uint8_t Family) = 0;
     virtual void Disconnect() = 0;
+    // Changes with every Connect: whatever was opened on the session under an
+    // earlier number (a channel) went with that connection.
+    virtual uint64_t ConnectionNumber() const = 0;
     virtual TAuthMethods QueryAuthMethods(const QString& UserName) = 0;
     virtual bool AuthenticateAuto(const QString& UserName) = 0;
     virtual bool AuthenticateNone(const QString& UserName) = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <QCryptographicHash>
 #include <QThread>
 #include <thread>
 
@@ -22,12 +23,33 @@ Result ExecOnce(ISshExec& exec, const QString& command) {
     exec.Exec(command, r.Out, r.Err, r.Code);
     return r;
 }
+
+// Every case runs both ways a command can travel: through the shell that
+// stays open (the default) and on a channel of its own (its fallback).
+class SshExecHost : public ::testing::TestWithParam<TExecTransport> {
+protected:
+    ISshExecPtr MakeExec(ISshSessionPtr Session) {
+        return GetParam() == TExecTransport::Shell ? CreateSshExec(std::move(Session))
+                                                   : CreateChannelExec(std::move(Session));
+    }
+    // Whether the commands really went the way under test: a shell that
+    // silently fell back would test the fallback twice.
+    void ExpectTransport(const ISshExec& Exec) { EXPECT_EQ(Exec.Transport(), GetParam()); }
+};
+
+std::string TransportName(const ::testing::TestParamInfo<TExecTransport>& Info) {
+    return Info.param == TExecTransport::Shell ? "Shell" : "Channel";
+}
 }  // namespace
 
-TEST(SshExecHost, OutputsAndExitCodes) {
+INSTANTIATE_TEST_SUITE_P(Transports, SshExecHost,
+                         ::testing::Values(TExecTransport::Shell, TExecTransport::Channel),
+                         TransportName);
+
+TEST_P(SshExecHost, OutputsAndExitCodes) {
     KORVATH_REQUIRE_TEST_HOST(h);
     ISshSessionPtr s = test::ConnectTestSession(*h);
-    ISshExecPtr exec = CreateSshExec(s);
+    ISshExecPtr exec = MakeExec(s);
 
     Result r = ExecOnce(*exec, QStringLiteral("true"));
     EXPECT_EQ(r.Out, QString());
@@ -50,8 +72,10 @@ TEST(SshExecHost, OutputsAndExitCodes) {
     // The byte form hands them over as they came.
     QByteArray out, err;
     int code = -1;
-    exec->ExecBytes(QStringLiteral("printf 'a\\377b'; printf 'e\\376' >&2; exit 3"), out, err, code);
-    EXPECT_EQ(out, QByteArray("a\xff" "b"));
+    exec->ExecBytes(QStringLiteral("printf 'a\\377b'; printf 'e\\376' >&2; exit 3"), out, err,
+                    code);
+    EXPECT_EQ(out, QByteArray("a\xff"
+                              "b"));
     EXPECT_EQ(err, QByteArray("e\xfe"));
     EXPECT_EQ(code, 3);
 
@@ -61,13 +85,14 @@ TEST(SshExecHost, OutputsAndExitCodes) {
     for (int i = 1; i <= 100000; ++i) expected += QString::number(i) + QLatin1Char('\n');
     EXPECT_EQ(r.Out.size(), expected.size());
     EXPECT_TRUE(r.Out == expected);
+    ExpectTransport(*exec);
 }
 
-TEST(SshExecHost, LargeErrorOutputWhileStandardOutputIsOpen) {
+TEST_P(SshExecHost, LargeErrorOutputWhileStandardOutputIsOpen) {
     KORVATH_REQUIRE_TEST_HOST(h);
     ISshSessionPtr s = test::ConnectTestSession(*h);
     s->SetTimeout(5000);
-    ISshExecPtr exec = CreateSshExec(s);
+    ISshExecPtr exec = MakeExec(s);
     // A stall (the error output's window full while standard output is read)
     // prints nothing and the host stays alive, so nothing in the client ends
     // it: the watchdog does, and cuts the link to get the reader back.
@@ -87,29 +112,33 @@ TEST(SshExecHost, LargeErrorOutputWhileStandardOutputIsOpen) {
     EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(r.Out, QStringLiteral("out\n"));
     EXPECT_EQ(r.Err, QString(300000, QLatin1Char('e')) + QString(200000, QLatin1Char('f')));
+    ExpectTransport(*exec);
 }
 
-TEST(SshExecHost, SilenceBeforeTheFirstOutputHasNoLimitButSilenceAfterItTimesOut) {
+TEST_P(SshExecHost, SilenceBeforeTheFirstOutputHasNoLimitButSilenceAfterItTimesOut) {
     KORVATH_REQUIRE_TEST_HOST(h);
     ISshSessionPtr s = test::ConnectTestSession(*h);
     s->SetTimeout(1000);
-    ISshExecPtr exec = CreateSshExec(s);
+    ISshExecPtr exec = MakeExec(s);
     Result r = ExecOnce(*exec, QStringLiteral("sleep 2.5; echo late"));
     EXPECT_EQ(r.Out, QStringLiteral("late\n"));
     EXPECT_EQ(r.Code, 0);
+    ExpectTransport(*exec);
     try {
         ExecOnce(*exec, QStringLiteral("echo early; sleep 4"));
         FAIL() << "no time-out";
     } catch (const ESshError& e) {
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("LibSSh2 error: ")));
-        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("(-9), on API \"libssh2_channel_read_ex\""))) << e.what();
+        EXPECT_TRUE(
+            e.Message().endsWith(QStringLiteral("(-9), on API \"libssh2_channel_read_ex\"")))
+            << e.what();
     }
 }
 
-TEST(SshExecHost, CancelReturns130AndLeavesTheOutputsAlone) {
+TEST_P(SshExecHost, CancelReturns130AndLeavesTheOutputsAlone) {
     KORVATH_REQUIRE_TEST_HOST(h);
     ISshSessionPtr s = test::ConnectTestSession(*h);
-    ISshExecPtr exec = CreateSshExec(s);
+    ISshExecPtr exec = MakeExec(s);
     std::thread canceller([&] {
         QThread::msleep(400);
         exec->Cancel();
@@ -122,14 +151,19 @@ TEST(SshExecHost, CancelReturns130AndLeavesTheOutputsAlone) {
     EXPECT_EQ(out, QStringLiteral("before"));
     EXPECT_EQ(err, QStringLiteral("before"));
     EXPECT_TRUE(s->GetBlockingMode());
+    // The next command runs as usual.
+    const Result next = ExecOnce(*exec, QStringLiteral("echo next"));
+    EXPECT_EQ(next.Out, QStringLiteral("next\n"));
+    EXPECT_EQ(next.Code, 0);
+    ExpectTransport(*exec);
 }
 
-TEST(SshExecHost, RefusesAnUnauthorisedSession) {
+TEST_P(SshExecHost, RefusesAnUnauthorisedSession) {
     KORVATH_REQUIRE_TEST_HOST(h);
     ISshSessionPtr s = CreateSshSession(h->Host, h->Port);
     s->SetKnownHostCheck(false, {khcaContinue, khcaStop, khcaAsk, khcaStop}, QString());
     s->Connect(AF_INET);
-    ISshExecPtr exec = CreateSshExec(s);
+    ISshExecPtr exec = MakeExec(s);
     try {
         ExecOnce(*exec, QStringLiteral("true"));
         FAIL() << "ran on an unauthorised session";
@@ -138,10 +172,10 @@ TEST(SshExecHost, RefusesAnUnauthorisedSession) {
     }
 }
 
-TEST(SshExecHost, CommandEndedBySignalFails) {
+TEST_P(SshExecHost, CommandEndedBySignalFails) {
     KORVATH_REQUIRE_TEST_HOST(h);
     ISshSessionPtr s = test::ConnectTestSession(*h);
-    ISshExecPtr exec = CreateSshExec(s);
+    ISshExecPtr exec = MakeExec(s);
     struct Case {
         const char* Command;
         QString Out;
@@ -169,12 +203,13 @@ TEST(SshExecHost, CommandEndedBySignalFails) {
     }
     // The status of a command that ends normally still comes through.
     EXPECT_EQ(ExecOnce(*exec, QStringLiteral("exit 9")).Code, 9);
+    ExpectTransport(*exec);
 }
 
-TEST(SshExecHost, OutputBeyondTheLimitFails) {
+TEST_P(SshExecHost, OutputBeyondTheLimitFails) {
     KORVATH_REQUIRE_TEST_HOST(h);
     ISshSessionPtr s = test::ConnectTestSession(*h);
-    ISshExecPtr exec = CreateSshExec(s);
+    ISshExecPtr exec = MakeExec(s);
     exec->SetOutputLimit(100000);
     const Result fits = ExecOnce(*exec, QStringLiteral("head -c 100000 /dev/zero | tr '\\0' a"));
     EXPECT_EQ(fits.Code, 0);
@@ -220,4 +255,82 @@ TEST(SshExecHost, OutputBeyondTheLimitFails) {
         // The session goes on working.
         EXPECT_EQ(ExecOnce(*exec, QStringLiteral("echo ok")).Out, QStringLiteral("ok\n"));
     }
+    ExpectTransport(*exec);
+}
+
+TEST_P(SshExecHost, CommandsRunAsBashDoes) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    ISshSessionPtr s = test::ConnectTestSession(*h);
+    ISshExecPtr exec = MakeExec(s);
+    struct Case {
+        QString Command;
+        QString Out;
+        QString Err;
+        int Code;
+    };
+    // In order: each case also shows that the ones before left nothing behind.
+    const Case cases[] = {
+        {QStringLiteral("printf 'no line break'"), QStringLiteral("no line break"), {}, 0},
+        {QStringLiteral("echo line"), QStringLiteral("line\n"), {}, 0},
+        {QStringLiteral("printf 'two\\n\\n'"), QStringLiteral("two\n\n"), {}, 0},
+        {QStringLiteral("printf err >&2"), {}, QStringLiteral("err"), 0},
+        {QString(), {}, {}, 0},
+        {QStringLiteral("true"), {}, {}, 0},
+        {QStringLiteral("false"), {}, {}, 1},
+        {QStringLiteral("exit 130"), {}, {}, 130},
+        {QStringLiteral("exit 137"), {}, {}, 137},  // a status, not a signal
+        {QStringLiteral("echo \u00e9\u20ac \"a'b\" \\\\"),
+         QStringLiteral("\u00e9\u20ac a'b \\\n"),
+         {},
+         0},
+        {QStringLiteral("echo one\necho two\n"), QStringLiteral("one\ntwo\n"), {}, 0},
+        // Standard input is at its end at once.
+        {QStringLiteral("cat; echo \"cat: $?\""), QStringLiteral("cat: 0\n"), {}, 0},
+        {QStringLiteral("read -r line; echo \"read: $?\""), QStringLiteral("read: 1\n"), {}, 0},
+        // Nothing of one command reaches the next: directory, variables, exit.
+        {QStringLiteral("cd /; X=set; export Y=set; exit 4"), {}, {}, 4},
+        {QStringLiteral("pwd; echo \"${X-unset} ${Y-unset}\""),
+         h->Home + QStringLiteral("\nunset unset\n"),
+         {},
+         0},
+        {QStringLiteral("echo $0"), QStringLiteral("bash\n"), {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Command.toStdString());
+        const Result r = ExecOnce(*exec, c.Command);
+        EXPECT_EQ(r.Out, c.Out);
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(r.Code, c.Code);
+    }
+    // A command that does not exist: 127 and the shell's message.
+    const Result missing = ExecOnce(*exec, QStringLiteral("no-such-command-here"));
+    EXPECT_EQ(missing.Code, 127);
+    EXPECT_TRUE(missing.Err.contains(QStringLiteral("not found"))) << missing.Err.toStdString();
+    ExpectTransport(*exec);
+}
+
+TEST_P(SshExecHost, BinaryAndVeryLargeOutputArriveWhole) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    ISshSessionPtr s = test::ConnectTestSession(*h);
+    ISshExecPtr exec = MakeExec(s);
+    // Every byte value, in order.
+    QByteArray out, err;
+    int code = -1;
+    exec->ExecBytes(
+        QStringLiteral("for i in $(seq 0 255); do printf \"\\\\$(printf %03o $i)\"; done"), out,
+        err, code);
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(err, QByteArray());
+    EXPECT_TRUE(out == all);
+
+    // 20 MB of random bytes, with their hash on the error output.
+    exec->ExecBytes(QStringLiteral("f=$(mktemp); head -c 20000000 /dev/urandom >\"$f\"; "
+                                   "sha256sum <\"$f\" | cut -c1-64 >&2; cat \"$f\"; rm -f \"$f\""),
+                    out, err, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.size(), 20000000);
+    EXPECT_EQ(err, QCryptographicHash::hash(out, QCryptographicHash::Sha256).toHex() + '\n');
+    ExpectTransport(*exec);
 }
