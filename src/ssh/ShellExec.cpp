@@ -165,7 +165,12 @@ public:
           FOptions(std::move(Options)) {
         if (!FOptions.NewMarker) FOptions.NewMarker = RandomMarker;
     }
-    ~TShellExec() override { LetChannelGo(); }
+    ~TShellExec() override {
+        try {
+            LetChannelGo();
+        } catch (...) {
+        }
+    }
     TShellExec(const TShellExec&) = delete;
     TShellExec& operator=(const TShellExec&) = delete;
 
@@ -499,7 +504,15 @@ private:
         if (ChannelAlive()) {
             const bool blocking = FSession->GetBlockingMode();
             FSession->SetBlockingMode(false);
-            libssh2_channel_close(FChannel);
+            // The close must leave whole: a packet half sent would stop the
+            // session's next one. Its answer is not awaited.
+            QElapsedTimer elapsed;
+            elapsed.start();
+            while (libssh2_channel_close(FChannel) == LIBSSH2_ERROR_EAGAIN &&
+                   (libssh2_session_block_directions(FSession->GetSessionHandle()) &
+                    LIBSSH2_SESSION_BLOCK_OUTBOUND) != 0 &&
+                   elapsed.elapsed() < 1000)
+                WaitSocket(*FSession, 100);
             FSession->SetBlockingMode(blocking);
         }
         FChannel = nullptr;
