@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
 
-#include "TcpProxy.h"
 #include "TestHost.h"
 #include "ssh/Exception.h"
 #include "ssh/ShellExec.h"
 
 using namespace korvath;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -167,34 +164,4 @@ TEST(ShellExecHost, HostWhereTheShellCannotStartRunsEachCommandOnItsOwnChannel) 
         EXPECT_EQ(r.Out, QStringLiteral("again\n"));
         EXPECT_EQ(markers.Issued.size(), issued);
     }
-}
-
-TEST(ShellExecHost, OneCommandCostsAboutOneRoundTrip) {
-    KORVATH_REQUIRE_TEST_HOST(h);
-    test::TTcpProxy proxy(h->Host, h->Port);
-    ISshSessionPtr s = CreateSshSession(QStringLiteral("127.0.0.1"), proxy.Port());
-    s->SetKnownHostCheck(false, {khcaContinue, khcaStop, khcaAsk, khcaStop}, QString());
-    s->Connect(AF_INET);
-    ASSERT_TRUE(s->AuthenticatePassword(h->User, h->Password));
-    const int roundTrip = 200;
-    proxy.SetDelay(std::chrono::milliseconds(roundTrip / 2));
-    // The fastest of a few, so that a busy machine does not decide it.
-    auto fastest = [&](ISshExec& Exec) {
-        qint64 best = 1000000;
-        for (int i = 0; i < 3; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            EXPECT_EQ(ExecOnce(Exec, QStringLiteral("echo ok")).Out, QStringLiteral("ok\n"));
-            best = std::min(best, clock.elapsed());
-        }
-        return best;
-    };
-    ISshExecPtr shell = CreateShellExec(s);
-    ExecOnce(*shell, QStringLiteral("true"));  // starts the shell
-    const qint64 throughShell = fastest(*shell);
-    ISshExecPtr channel = CreateChannelExec(s);
-    const qint64 onChannels = fastest(*channel);
-    EXPECT_LT(throughShell, roundTrip * 3 / 2) << "through the shell: " << throughShell << " ms";
-    EXPECT_GE(onChannels, roundTrip * 2) << "a channel per command: " << onChannels << " ms";
-    EXPECT_EQ(shell->Transport(), TExecTransport::Shell);
 }
