@@ -1,12 +1,19 @@
 // Start-up with a saved sign-in until the main window shows the populated
 // server list: connect, authenticate, session list, catalogue and icons.
-// Needs the test host (KORVATH_TESTHOST_ENV); lays out the demo servers there.
+// Needs the test host (KORVATH_TESTHOST_ENV); lays out the demo servers there
+// and adds servers to the catalogue up to --servers N (every tenth with an
+// icon), then resets the host's tree at the end:
+//   build/.../bench/bench_startup [--delay MS] [--servers N] [--rounds R]
+// The client signs in through the benchmark link with --delay MS each way.
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchLink.h"
 #include "DemoHost.h"
 #include "HostTree.h"
 #include "ScriptedPrompts.h"
@@ -14,20 +21,69 @@
 #include "access/LoginFiles.h"
 #include "access/SignIn.h"
 #include "app/Client.h"
+#include "app/WindowSettings.h"
 #include "ui/ClientState.h"
 #include "ui/MainWindow.h"
 #include "ui/ServerListModel.h"
 #include "ui/Sidebar.h"
-#include "app/WindowSettings.h"
 
 using namespace korvath;
+
+namespace {
+
+// The number of servers the demo lays out.
+constexpr int DemoServers = 3;
+
+QByteArray IconPng() {
+    QImage image(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) image.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Adds stopped servers after the demo ones until the catalogue holds Total:
+// each with its folder, every tenth with an icon.
+void AddServers(int Total) {
+    if (Total <= DemoServers) return;
+    QString lines;
+    QStringList folders, iconFolders;
+    for (int i = DemoServers; i < Total; ++i) {
+        const QString folder = QStringLiteral("bench-%1").arg(i);
+        lines += QStringLiteral("Bench Server %1,bench%1,%2,%3\n")
+                     .arg(i)
+                     .arg(folder, test::StandinEntry);
+        folders.append(QStringLiteral("~/Servers/") + folder);
+        if (i % 10 == 0) iconFolders.append(QStringLiteral("~/Servers/") + folder);
+    }
+    test::HostShell(QStringLiteral("mkdir -p ") + folders.join(QLatin1Char(' ')));
+    if (!iconFolders.isEmpty())
+        test::HostShell(QStringLiteral("for d in ") + iconFolders.join(QLatin1Char(' ')) +
+                        QStringLiteral("; do echo ") + QString::fromLatin1(IconPng().toBase64()) +
+                        QStringLiteral(" | base64 -d > $d/server-icon.png; done"));
+    test::HostShell(QStringLiteral("echo ") + QString::fromLatin1(lines.toUtf8().toBase64()) +
+                    QStringLiteral(" | base64 -d >> ~/Servers/Data/info.conf"));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QStringList args = bench::Arguments(argc, argv);
+    const int delay = bench::TakeNumberOption(args, QStringLiteral("delay"), 0);
+    const int servers = bench::TakeNumberOption(args, QStringLiteral("servers"), DemoServers);
+    const int rounds = bench::TakeNumberOption(args, QStringLiteral("rounds"), 5);
+    if (!args.isEmpty() || rounds == 0) {
+        std::fprintf(stderr, "usage: bench_startup [--delay MS] [--servers N] [--rounds R]\n");
+        return 2;
+    }
     QString why;
-    const test::TTestHost* host = test::TTestHost::Get(&why);
-    if (host == nullptr) {
+    const test::TTestHost* direct = test::TTestHost::Get(&why);
+    if (direct == nullptr) {
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return 2;
     }
@@ -35,19 +91,25 @@ int main(int argc, char** argv) {
     test::ResetHostTree();
     test::InstallStandin();
     test::MakeDemoServers();
+    AddServers(servers);
 
+    const bench::TBenchLink link(*direct, delay);
+    const test::TTestHost& host = link.Host();
     QTemporaryDir home;
     const QString folder = SettingsFolder(home.path());
-    TCredentials c{host->Host, host->Port, host->User, host->Password};
+    TCredentials c{host.Host, host.Port, host.User, host.Password};
     WriteLogin(folder + LoginIniName, c);
     QFile known(home.filePath(QStringLiteral("known_hosts")));
     known.open(QIODevice::WriteOnly);
-    known.write(QStringLiteral("[%1]:%2 %3\n").arg(host->Host).arg(host->Port)
-                    .arg(host->HostKeyLine.section(QLatin1Char(' '), 0, 1)).toUtf8());
+    known.write(QStringLiteral("[%1]:%2 %3\n")
+                    .arg(host.Host)
+                    .arg(host.Port)
+                    .arg(host.HostKeyLine.section(QLatin1Char(' '), 0, 1))
+                    .toUtf8());
     known.close();
 
-    const int rounds = 5;
     double total = 0;
+    int listed = 0;
     for (int i = 0; i < rounds; ++i) {
         ui::TClientState state;
         test::ScriptedPrompts prompts;
@@ -65,10 +127,13 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
         total += ms;
-        std::printf("round %d: %.1f ms, %d servers listed\n", i + 1, ms,
-                    client.window().sidebar()->serverListModel()->rowCount());
+        listed = client.window().sidebar()->serverListModel()->rowCount();
+        std::printf("round %d: %.1f ms, %d servers listed\n", i + 1, ms, listed);
     }
-    std::printf("start-up to a populated main window: %.1f ms on average\n", total / rounds);
+    std::printf("delay each way: %d ms, %d servers in the catalogue\n", delay, servers);
+    std::printf("start-up to a populated main window: %.1f ms on average of %d\n", total / rounds,
+                rounds);
     test::StopAllServers();
-    return 0;
+    test::ResetHostTree();
+    return listed >= servers ? 0 : 1;
 }

@@ -24,7 +24,10 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 // Bytes held in one direction before the proxy stops reading from the sender.
-constexpr size_t MaxQueued = size_t{1} << 20;
+// A delayed link holds what arrives during the delay, so this caps the
+// throughput at MaxQueued per delay: 256 MB keeps a 100 ms delay above 2 GB/s,
+// faster than anything on this side of the proxy sends.
+constexpr size_t MaxQueued = size_t{256} << 20;
 
 struct TChunk {
     TClock::time_point Due;

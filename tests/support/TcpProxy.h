@@ -11,7 +11,8 @@ namespace korvath::test {
 // thread of its own, to stand in for the network between client and host.
 // Frozen, it forwards nothing in either direction and keeps both connections
 // open: a link that died without a reset (cable, Wi-Fi, NAT expiry). With a
-// delay, every chunk is held that long in each direction: a slow link.
+// delay, every chunk is held that long in each direction, in order, while
+// later chunks keep flowing behind it: a distant link, not a narrow one.
 class TTcpProxy final {
 public:
     TTcpProxy(const QString& TargetHost, uint16_t TargetPort);

@@ -1,0 +1,153 @@
+// Measures korvath-cli get and put against scp -O for files of --size MB
+// (10 by default; --size may be given more than once), both through the
+// benchmark link with --delay MS each way. One run of each, checked: the
+// downloads must equal the host's file and the uploads the local one.
+// Needs the test host (its client key for scp):
+//   KORVATH_TESTHOST_ENV=/tmp/th/env build/.../bench/bench_cli [--delay MS] [--size MB]...
+// Works in ~/korvath-bench on the host and removes it at the end.
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <vector>
+
+#include "BenchLink.h"
+#include "CliProcess.h"
+#include "TestHost.h"
+
+using namespace korvath;
+
+namespace {
+
+constexpr qint64 MB = 1024 * 1024;
+
+// Runs Program with Args to its end and returns the seconds it took, or a
+// negative number when it failed.
+double Timed(const QString& Program, const QStringList& Args, const QString& XdgDataHome) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), XdgDataHome);
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(Program, Args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed (%d): %s\n", qPrintable(Program), p.exitCode(),
+                     p.readAllStandardError().constData());
+        return -1;
+    }
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+QByteArray FileHash(const QString& Path) {
+    QFile f(Path);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !h.addData(&f)) return {};
+    return h.result().toHex();
+}
+
+QByteArray HostHash(const QString& Path) {
+    return test::HostShell(QStringLiteral("sha256sum ") + Path)
+        .section(QLatin1Char(' '), 0, 0)
+        .toLatin1();
+}
+
+bool WriteRandomFile(const QString& Path, qint64 Size) {
+    QFile f(Path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    std::vector<quint32> block(MB / 4);
+    for (qint64 done = 0; done < Size; done += MB) {
+        QRandomGenerator::global()->fillRange(block.data(), block.size());
+        if (f.write(reinterpret_cast<const char*>(block.data()), MB) != MB) return false;
+    }
+    return true;
+}
+
+void Row(const char* What, qint64 Size, double Ours, double Scp) {
+    std::printf("%s %3lld MB:  korvath-cli %7.2f s   scp -O %6.2f s   ratio %5.1f\n", What,
+                static_cast<long long>(Size / MB), Ours, Scp, Ours / Scp);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList args = bench::Arguments(argc, argv);
+    const int delay = bench::TakeNumberOption(args, QStringLiteral("delay"), 0);
+    std::vector<qint64> sizes;
+    while (args.contains(QStringLiteral("--size")))
+        sizes.push_back(bench::TakeNumberOption(args, QStringLiteral("size"), 0) * MB);
+    if (sizes.empty()) sizes.push_back(10 * MB);
+    if (!args.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_cli [--delay MS] [--size MB]...\n");
+        return 2;
+    }
+    QString why;
+    const test::TTestHost* direct = test::TTestHost::Get(&why);
+    if (direct == nullptr) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return 2;
+    }
+    const bench::TBenchLink link(*direct, delay);
+    const test::TTestHost& host = link.Host();
+    QTemporaryDir local;
+    const QString xdg = local.filePath(QStringLiteral("xdg"));
+    const QStringList cli =
+        test::CliConnection(host, local.filePath(QStringLiteral("known_hosts")));
+    const QStringList scp{QStringLiteral("-O"), QStringLiteral("-q"),
+                          QStringLiteral("-P"), QString::number(host.Port),
+                          QStringLiteral("-i"), host.KeyFile,
+                          QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
+                          QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"),
+                          QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=/dev/null")};
+    const QString korvathCli = QStringLiteral(KORVATH_CLI_PATH);
+    const QString scpProgram = QStringLiteral("scp");
+    const QString remote =
+        host.User + QLatin1Char('@') + host.Host + QStringLiteral(":korvath-bench/");
+
+    std::printf("delay each way: %d ms\n", delay);
+    bool allOk = true;
+    for (const qint64 size : sizes) {
+        const QString name = QStringLiteral("f%1").arg(size / MB);
+        const QString up = local.filePath(name);
+        test::HostShell(
+            QStringLiteral("rm -rf ~/korvath-bench && mkdir ~/korvath-bench && head -c %1 "
+                           "/dev/urandom > ~/korvath-bench/%2")
+                .arg(size)
+                .arg(name));
+        if (!WriteRandomFile(up, size)) return 1;
+        const QByteArray hostHash = HostHash(QStringLiteral("~/korvath-bench/") + name);
+        const QByteArray localHash = FileHash(up);
+
+        const QString scpGot = local.filePath(QStringLiteral("scp-get"));
+        const QString cliGot = local.filePath(QStringLiteral("cli-get"));
+        const double scpGet = Timed(scpProgram, scp + QStringList{remote + name, scpGot}, xdg);
+        const double cliGet =
+            Timed(korvathCli,
+                  cli + QStringList{QStringLiteral("get"),
+                                    QStringLiteral("~/korvath-bench/") + name, cliGot},
+                  xdg);
+        const double scpPut =
+            Timed(scpProgram, scp + QStringList{up, remote + QStringLiteral("scp-put")}, xdg);
+        const double cliPut = Timed(
+            korvathCli,
+            cli + QStringList{QStringLiteral("put"), up, QStringLiteral("~/korvath-bench/cli-put")},
+            xdg);
+        const bool ok = scpGet >= 0 && cliGet >= 0 && scpPut >= 0 && cliPut >= 0 &&
+                        FileHash(scpGot) == hostHash && FileHash(cliGot) == hostHash &&
+                        HostHash(QStringLiteral("~/korvath-bench/scp-put")) == localHash &&
+                        HostHash(QStringLiteral("~/korvath-bench/cli-put")) == localHash;
+        Row("get", size, cliGet, scpGet);
+        Row("put", size, cliPut, scpPut);
+        if (!ok) std::printf("  FAILED: a transfer failed or its copy differs\n");
+        allOk = allOk && ok;
+        QFile::remove(up);
+        QFile::remove(scpGot);
+        QFile::remove(cliGot);
+    }
+    test::HostShell(QStringLiteral("rm -rf ~/korvath-bench"));
+    return allOk ? 0 : 1;
+}
