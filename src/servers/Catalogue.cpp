@@ -2,12 +2,13 @@
 
 #include <QBuffer>
 
-#include "ssh/Exception.h"
 #include "host/FormatText.h"
-#include "servers/GameServerContract.h"
+#include "host/HexText.h"
 #include "host/HostPaths.h"
-#include "servers/ServerPictures.h"
 #include "host/RemoteFiles.h"
+#include "servers/GameServerContract.h"
+#include "servers/ServerPictures.h"
+#include "ssh/Exception.h"
 
 namespace korvath {
 
@@ -53,6 +54,22 @@ QString SplashStep(qsizetype Index, qsizetype Last) {
 
 THostPath IconPath(const QString& Folder) {
     return HostPaths::ServerFile(Folder, GameServer::IconFile);
+}
+
+// Reads the icons of many servers in one command. The function r is the
+// bounded read of a single icon (only a regular file or a link to one, at most
+// the given number of bytes), with its dump framed by a line that holds the
+// marker, the read's exit status and the dump's length; the command
+// substitution drops the dump's last line feed, printf puts one back after
+// the counted bytes. The dump holds nothing but hexadecimal digits and line
+// feeds, so its length in characters is its length in bytes.
+QString IconBatchPrefix(const QString& Marker) {
+    return QStringLiteral("k=") + Marker +
+           QStringLiteral("; r() { if [ -f \"$1\" ]; then o=$(xxd -g 1 -ps -l ") +
+           QString::number(TCatalogue::MaxIconBytes + 1) +
+           QStringLiteral(
+               " \"$1\" 2>/dev/null); s=$?; else o=; s=1; fi; "
+               "printf '%s %s %s\\n' \"$k\" \"$s\" \"${#o}\"; printf '%s\\n' \"$o\"; }");
 }
 
 }  // namespace
@@ -177,9 +194,20 @@ void TCatalogue::LoadServerCatalogue() {
         if (SetSplashStep) SetSplashStep(SplashStep(i, last));
         std::optional<TServer> entry = EntryFromLine(lines[i], ViewAllowed);
         if (!entry) continue;
-        if (LoadIcons)
-            entry->Image = entry->Avalabile ? LoadServerIcon(entry->Folder) : LockPicture();
+        if (LoadIcons && !entry->Avalabile) entry->Image = LockPicture();
         FState.Servers.append(std::move(*entry));
+    }
+    if (LoadIcons) {
+        // The icons of all viewable entries come in one command, not one each.
+        QStringList folders;
+        QVector<qsizetype> owners;
+        for (qsizetype i = 0; i < FState.Servers.size(); ++i) {
+            if (!FState.Servers[i].Avalabile) continue;
+            folders.append(FState.Servers[i].Folder);
+            owners.append(i);
+        }
+        const QVector<QImage> icons = LoadServerIcons(folders);
+        for (qsizetype i = 0; i < owners.size(); ++i) FState.Servers[owners[i]].Image = icons[i];
     }
     FCatalogueUnread = !read;
     FState.UpdateSessionIndexes();
@@ -248,6 +276,80 @@ void TCatalogue::LoadSessions() {
         FState.UpdateSessionIndexes();
         throw;
     }
+}
+
+QVector<TCatalogue::TIconBatch> TCatalogue::IconBatchCommands(const QVector<THostPath>& Paths,
+                                                              const QString& Marker) {
+    const QString prefix = IconBatchPrefix(Marker);
+    QVector<TIconBatch> batches;
+    TIconBatch batch;
+    for (qsizetype i = 0; i < Paths.size(); ++i) {
+        const QString call = QStringLiteral("; r ") + Paths[i].Text();
+        if (Utf8Length(prefix) + Utf8Length(call) > MaxCommandBytes) continue;
+        if (!batch.Indexes.isEmpty() &&
+            Utf8Length(batch.Command) + Utf8Length(call) > MaxCommandBytes) {
+            batches.append(std::move(batch));
+            batch = TIconBatch();
+        }
+        if (batch.Indexes.isEmpty()) batch.Command = prefix;
+        batch.Command += call;
+        batch.Indexes.append(i);
+    }
+    if (!batch.Indexes.isEmpty()) batches.append(std::move(batch));
+    return batches;
+}
+
+QVector<std::optional<QByteArray>> TCatalogue::SplitIconBatch(const QByteArray& Output,
+                                                              const QString& Marker,
+                                                              qsizetype Count) {
+    QVector<std::optional<QByteArray>> dumps(Count);
+    const QByteArray head = Marker.toUtf8() + ' ';
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < Count; ++i) {
+        if (!QByteArrayView(Output).sliced(at).startsWith(head)) break;
+        const qsizetype end = Output.indexOf('\n', at);
+        if (end < 0) break;
+        const QList<QByteArray> fields =
+            Output.mid(at + head.size(), end - at - head.size()).split(' ');
+        if (fields.size() != 2) break;
+        bool statusOk = false;
+        bool lengthOk = false;
+        const int status = fields[0].toInt(&statusOk);
+        const qsizetype length = fields[1].toLongLong(&lengthOk);
+        const qsizetype start = end + 1;
+        if (!statusOk || !lengthOk || length < 0 || Output.size() - start < length + 1 ||
+            Output[start + length] != '\n')
+            break;
+        if (status == 0) dumps[i] = Output.mid(start, length);
+        at = start + length + 1;
+    }
+    return dumps;
+}
+
+QVector<QImage> TCatalogue::LoadServerIcons(const QStringList& Folders) {
+    QVector<THostPath> paths;
+    paths.reserve(Folders.size());
+    for (const QString& folder : Folders) paths.append(IconPath(folder));
+    QVector<QImage> images(Folders.size(), DefaultPicture());
+    const QString marker = QStringLiteral("korvath-part-") + THexTransfer::NewToken();
+    for (const TIconBatch& batch : IconBatchCommands(paths, marker)) {
+        QByteArray output;
+        if (!RunBoundedBytes(FRunner, batch.Command, output, true)) continue;
+        const QVector<std::optional<QByteArray>> dumps =
+            SplitIconBatch(output, marker, batch.Indexes.size());
+        for (qsizetype i = 0; i < dumps.size(); ++i)
+            images[batch.Indexes[i]] = IconFromDump(dumps[i]);
+    }
+    return images;
+}
+
+QImage TCatalogue::IconFromDump(const std::optional<QByteArray>& Dump) {
+    QByteArray bytes;
+    if (!Dump || !ParseHexDump(QByteArrayView(*Dump), bytes) || bytes.size() > MaxIconBytes)
+        return DefaultPicture();
+    QImage image;
+    if (image.loadFromData(bytes, "PNG")) return image;
+    return DefaultPicture();
 }
 
 QImage TCatalogue::LoadServerIcon(const QString& Folder) {

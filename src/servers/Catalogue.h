@@ -56,6 +56,12 @@ public:
     // folder has none, it is not a regular file of at most MaxIconBytes, or it
     // is not a PNG image.
     QImage LoadServerIcon(const QString& Folder);
+    // The icons of these folders, in their order, each as LoadServerIcon gives
+    // it, read with as few commands as the command length allows (one for any
+    // usual catalogue) instead of one per folder. Each read is the same
+    // bounded, regular-file-only read; a read that fails, or a batch whose
+    // command fails, gives the default picture.
+    QVector<QImage> LoadServerIcons(const QStringList& Folders);
     // Far more than any icon of 64 by 64 pixels takes.
     static constexpr qint64 MaxIconBytes = 1024 * 1024;
 
@@ -77,6 +83,22 @@ public:
     static QVector<TServer> ParseCatalogue(const QString& Text, const TViewAllowed& ViewAllowed);
     static QVector<TSession> ParseSessions(const QString& Text);
     static QString CatalogueText(const QString& CurrentFile, const QVector<TServer>& Servers);
+    // The commands that read these icon paths, in order, each within the
+    // command length limit; every read is framed by a line of Marker, its
+    // exit status and the byte length of its dump.
+    struct TIconBatch {
+        QString Command;
+        // Which of the paths the command reads, in the order it reads them.
+        QVector<qsizetype> Indexes;
+    };
+    // A path too long for any command is in no batch: it stays unread.
+    static QVector<TIconBatch> IconBatchCommands(const QVector<THostPath>& Paths,
+                                                 const QString& Marker);
+    // Splits the output of one batch command into the dumps of its Count
+    // reads; a read that failed, or that the output lacks, gives nothing.
+    static QVector<std::optional<QByteArray>> SplitIconBatch(const QByteArray& Output,
+                                                             const QString& Marker,
+                                                             qsizetype Count);
 
 private:
     enum class TRead { Ok, Missing, Failed };
@@ -84,6 +106,7 @@ private:
     // could not be read.
     TRead ReadCatalogue(QString& Text);
     const QImage& DefaultPicture();
+    QImage IconFromDump(const std::optional<QByteArray>& Dump);
     const QImage& LockPicture();
 
     ICommandRunner& FRunner;

@@ -8,6 +8,7 @@
 
 #include "CliProcess.h"
 #include "HostTree.h"
+#include "ScriptedRunner.h"
 #include "TestHost.h"
 #include "TestText.h"
 #include "config/ServerProperties.h"
@@ -184,6 +185,62 @@ TEST_F(CatalogueHost, IconRoundTrip) {
     ASSERT_EQ(c.State.Servers.size(), 2);
     EXPECT_EQ(c.State.Servers[0].Image.convertToFormat(QImage::Format_ARGB32), pattern);
     EXPECT_EQ(c.State.Servers[1].Image, fallback);
+}
+
+// The icons of a whole catalogue come in one command, and each is what the
+// server's own read gives: a picture, none, one that is no PNG, a link to
+// /dev/zero, a folder in its place, an empty file, a missing server folder.
+TEST_F(CatalogueHost, IconsOfACatalogueInOneCommand) {
+    const test::TTestHost* h = Host;
+    const QImage pattern = Pattern();
+    const QImage mirrored = pattern.mirrored(true, false);
+    HostShell(
+        Q("cd ~/Servers && mkdir 'cat icon' cat-none cat-bad cat-zero cat-dir "
+          "cat-dir/server-icon.png cat-empty cat-two && "
+          "ln -s /dev/zero cat-zero/server-icon.png && : > cat-empty/server-icon.png"));
+    WriteHostFile(Q("~/Servers/cat\\ icon/server-icon.png"), Png(pattern));
+    WriteHostFile(Q("~/Servers/cat-two/server-icon.png"), Png(mirrored));
+    WriteHostFile(Q("~/Servers/cat-bad/server-icon.png"), "not a picture");
+    WriteHostFile(CatalogueFile,
+                  "Icon,caticon,cat icon,x.jar\nNone,catnone,cat-none,x.jar\n"
+                  "Bad,catbad,cat-bad,x.jar\nZero,catzero,cat-zero,x.jar\n"
+                  "Dir,catdir,cat-dir,x.jar\nEmpty,catempty,cat-empty,x.jar\n"
+                  "Hidden,cathidden,cat-two,x.jar\nTwo,cattwo,cat-two,x.jar\n"
+                  "Gone,catgone,cat-gone,x.jar\n");
+    const TSessions sessions({Q("catnone")});
+
+    TClient c(*h);
+    test::ScriptedRunner counting;
+    counting.Forward = c.Runner.get();
+    THexTransfer transfer(counting);
+    TServerState state;
+    TCatalogue catalogue(counting, transfer, state);
+    catalogue.ViewAllowed = [](const QString& ID) { return ID != Q("cathidden"); };
+    catalogue.LoadSessions();
+    catalogue.LoadServerCatalogue();
+    EXPECT_EQ(catalogue.LastError, QString());
+    // The session list, the catalogue, and every icon.
+    EXPECT_EQ(counting.Commands.size(), 3) << counting.Commands.join(Q("\n")).toStdString();
+
+    ASSERT_EQ(state.Servers.size(), 9);
+    const QImage fallback = ServerPicture(TServerPicture::DefaultServer, 64);
+    const QImage lock = ServerPicture(TServerPicture::Lock, 128);
+    const QImage expected[] = {pattern,  fallback, fallback, fallback, fallback,
+                               fallback, lock,     mirrored, fallback};
+    for (qsizetype i = 0; i < state.Servers.size(); ++i) {
+        const TServer& s = state.Servers[i];
+        EXPECT_EQ(s.Image.convertToFormat(QImage::Format_ARGB32),
+                  expected[i].convertToFormat(QImage::Format_ARGB32))
+            << i;
+        // The same as the single read of the server's icon.
+        if (s.Avalabile) {
+            EXPECT_EQ(s.Image.convertToFormat(QImage::Format_ARGB32),
+                      c.Catalogue.LoadServerIcon(s.Folder).convertToFormat(QImage::Format_ARGB32))
+                << i;
+        }
+    }
+    EXPECT_TRUE(state.Servers[1].Running());
+    EXPECT_FALSE(state.Servers[0].Running());
 }
 
 // A host without a catalogue yet loads as empty and gets one on the first save.

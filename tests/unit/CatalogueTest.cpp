@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QSet>
 #include <QTimeZone>
+#include <functional>
 
 #include "ScriptedRunner.h"
 #include "TestText.h"
 #include "cli/ServerCommands.h"
+#include "host/HostPaths.h"
+#include "host/RemoteFiles.h"
 #include "host/SilentAbort.h"
 #include "servers/Catalogue.h"
+#include "servers/ServerPictures.h"
 #include "ssh/Exception.h"
 
 using korvath::test::Q;
@@ -418,4 +424,147 @@ TEST(Catalogue, IconsAreReadEscapedAndBounded) {
             << runner.Commands[0].toStdString();
         EXPECT_TRUE(runner.Commands[0].contains(Q("xxd -g 1 -ps -l 1048577 \"$1\"")));
     }
+}
+
+namespace {
+
+QByteArray PngHex(const QImage& Image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(Image.save(&buffer, "PNG"));
+    return bytes.toHex();
+}
+
+// The framed output of one read in an icon batch.
+QByteArray Part(const QString& Marker, int Status, const QByteArray& Dump) {
+    return Marker.toUtf8() + ' ' + QByteArray::number(Status) + ' ' +
+           QByteArray::number(Dump.size()) + '\n' + Dump + '\n';
+}
+
+}  // namespace
+
+// A catalogue's icons come in one command after the catalogue, whatever the
+// number of servers; a failed read, a read the output lacks, and a failed
+// command each give the default picture, a hidden server the lock.
+TEST(Catalogue, IconsOfACatalogueInOneCommand) {
+    const QString file = Q("A,a,a,p.jar\nB,b,My World,p.jar\nH,hid,h,p.jar\nC,c,c,p.jar\n");
+    QImage red(64, 64, QImage::Format_ARGB32);
+    red.fill(qRgba(200, 10, 10, 255));
+    const QImage fallback = ServerPicture(TServerPicture::DefaultServer, 64);
+    const QImage lock = ServerPicture(TServerPicture::Lock, 128);
+    const struct {
+        const char* Name;
+        std::function<QByteArray(const QString& Marker)> Reply;  // empty: the command fails
+        QImage Expected[3];                                      // A, B and C
+    } cases[] = {
+        {"a picture, a failed read, a read the output lacks",
+         [&](const QString& M) { return Part(M, 0, PngHex(red)) + Part(M, 1, QByteArray()); },
+         {red, fallback, fallback}},
+        {"no PNG, an empty file, no hexadecimal dump",
+         [](const QString& M) {
+             return Part(M, 0, QByteArray("6e6f\n")) + Part(M, 0, QByteArray()) +
+                    Part(M, 0, QByteArray("zz\n"));
+         },
+         {fallback, fallback, fallback}},
+        {"the command fails", nullptr, {fallback, fallback, fallback}},
+    };
+    for (const auto& c : cases) {
+        // Answers the catalogue read from its queue and the icon command from
+        // the case, made with that command's marker.
+        struct TMarkerReply final : ICommandRunner {
+            ScriptedRunner Inner;
+            std::function<QByteArray(const QString&)> Reply;
+            TCommandResult Execute(const QString& Command, const TRunOptions& Options) override {
+                if (Command.startsWith(Q("k="))) {
+                    if (Reply)
+                        Inner.Replies.push_back({true,
+                                                 QString::fromUtf8(Reply(Command.mid(
+                                                     2, Command.indexOf(QLatin1Char(';')) - 2))),
+                                                 0});
+                    else
+                        Inner.QueueTransportFailure(Q("Timeout waiting for the channel"));
+                }
+                return Inner.Execute(Command, Options);
+            }
+        } runner;
+        runner.Reply = c.Reply;
+        THexTransfer transfer(runner);
+        TServerState state;
+        TCatalogue catalogue(runner, transfer, state);
+        catalogue.ViewAllowed = Hiding({Q("hid")});
+        runner.Inner.QueueOk(Q(file.toUtf8().toHex()));
+        catalogue.LoadServerCatalogue();
+
+        ASSERT_EQ(runner.Inner.Commands.size(), 2) << c.Name;
+        const QString icons = runner.Inner.Commands[1];
+        EXPECT_TRUE(icons.startsWith(Q("k=korvath-part-"))) << icons.toStdString();
+        EXPECT_TRUE(icons.contains(Q("xxd -g 1 -ps -l 1048577 \"$1\"")));
+        EXPECT_TRUE(
+            icons.endsWith(Q("; r ~/Servers/a/server-icon.png; r "
+                             "~/Servers/My\\ World/server-icon.png; r "
+                             "~/Servers/c/server-icon.png")))
+            << icons.toStdString();
+        ASSERT_EQ(state.Servers.size(), 4) << c.Name;
+        EXPECT_EQ(state.Servers[2].Image, lock) << c.Name;
+        int k = 0;
+        for (int i : {0, 1, 3})
+            EXPECT_EQ(state.Servers[i].Image.convertToFormat(QImage::Format_ARGB32),
+                      c.Expected[k++].convertToFormat(QImage::Format_ARGB32))
+                << c.Name << " " << i;
+    }
+}
+
+// The framing of an icon batch: a part counts only when its frame is whole.
+TEST(Catalogue, SplitIconBatchTable) {
+    const QString m = Q("korvath-part-00ff");
+    const QByteArray good = Part(m, 0, QByteArray("89504e47\n"));
+    const struct {
+        const char* Name;
+        QByteArray Output;
+        QVector<std::optional<QByteArray>> Expected;
+    } cases[] = {
+        {"two parts", good + Part(m, 0, "0a"), {QByteArray("89504e47\n"), QByteArray("0a")}},
+        {"a failed part", Part(m, 1, "") + good, {std::nullopt, QByteArray("89504e47\n")}},
+        {"cut in the second part",
+         good + good.left(good.size() - 3),
+         {QByteArray("89504e47\n"), std::nullopt}},
+        {"another marker",
+         Part(Q("korvath-part-1111"), 0, "0a") + good,
+         {std::nullopt, std::nullopt}},
+        {"a length past the end", m.toUtf8() + " 0 99\n0a\n", {std::nullopt, std::nullopt}},
+        {"no line feed after the dump",
+         m.toUtf8() + " 0 1\n0a" + good,
+         {std::nullopt, std::nullopt}},
+        {"nothing", QByteArray(), {std::nullopt, std::nullopt}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TCatalogue::SplitIconBatch(c.Output, m, 2), c.Expected) << c.Name;
+}
+
+// Icon reads fill commands up to the length limit and no further; a path too
+// long for any command is left out, as its single read would not be sent.
+TEST(Catalogue, IconBatchesStayWithinTheCommandLimit) {
+    QVector<THostPath> paths;
+    const QString longName(400, QLatin1Char('x'));
+    for (int i = 0; i < 200; ++i)
+        paths.append(HostPaths::ServerFile(longName + QString::number(i), Q("server-icon.png")));
+    paths.insert(
+        7, HostPaths::ServerFile(QString(MaxCommandBytes, QLatin1Char('y')), Q("server-icon.png")));
+    const auto batches = TCatalogue::IconBatchCommands(paths, Q("korvath-part-1"));
+    ASSERT_GT(batches.size(), 1);
+    QVector<qsizetype> all;
+    for (const auto& b : batches) {
+        EXPECT_LE(Utf8Length(b.Command), MaxCommandBytes);
+        EXPECT_EQ(b.Command.count(Q("; r ")), b.Indexes.size());
+        for (qsizetype i : b.Indexes) {
+            EXPECT_TRUE(b.Command.contains(Q("; r ") + paths[i].Text())) << i;
+            all.append(i);
+        }
+    }
+    QVector<qsizetype> expected;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (i != 7) expected.append(i);
+    EXPECT_EQ(all, expected);
+    EXPECT_TRUE(TCatalogue::IconBatchCommands({}, Q("korvath-part-1")).isEmpty());
 }
