@@ -1,5 +1,6 @@
 // korvath-cli: the command-line client on the same core as the windows.
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <iostream>
 #include <iterator>
@@ -97,10 +98,14 @@ protected:
             FCommands = Args;
             return std::nullopt;
         }
-        const std::string input{std::istreambuf_iterator<char>(std::cin),
-                                std::istreambuf_iterator<char>()};
+        QFile input;
+        if (!input.open(stdin, QIODevice::ReadOnly)) {
+            PrintErr(QStringLiteral("korvath-cli: cannot read the commands from standard input\n"));
+            return 1;
+        }
+        const QString text = QString::fromUtf8(input.readAll());
         FCommands.clear();
-        for (const QString& line : QString::fromStdString(input).split(QLatin1Char('\n')))
+        for (const QString& line : text.split(QLatin1Char('\n')))
             if (!line.trimmed().isEmpty()) FCommands.append(line);
         return std::nullopt;
     }
