@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchIcon.h"
 #include "servers/Catalogue.h"
 #include "ScriptedRunner.h"
 #include "TestHost.h"
@@ -24,17 +25,6 @@ constexpr int Running = 5;
 
 QString Folder(int i) {
     return QStringLiteral("bench-cat-%1").arg(i);
-}
-
-QByteArray IconPng() {
-    QImage image(64, 64, QImage::Format_ARGB32);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) image.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 double Median(std::vector<double> v) {
@@ -84,7 +74,7 @@ int main(int argc, char** argv) {
                          .arg(i % 7);
         if (i % 10 == 0) folders.append(QStringLiteral("~/Servers/") + Folder(i));
     }
-    const QString icon = QString::fromLatin1(IconPng().toBase64());
+    const QString icon = QString::fromLatin1(bench::IconPng().toBase64());
     test::HostShell(
         QStringLiteral("cp -p ~/Servers/Data/info.conf ~/Servers/Data/info.conf.bench"));
     test::HostShell(QStringLiteral("mkdir -p ") + folders.join(QLatin1Char(' ')) +

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchIcon.h"
 #include "BenchLink.h"
 #include "DemoHost.h"
 #include "HostTree.h"
@@ -34,17 +35,6 @@ namespace {
 // The number of servers the demo lays out.
 constexpr int DemoServers = 3;
 
-QByteArray IconPng() {
-    QImage image(64, 64, QImage::Format_ARGB32);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) image.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Adds stopped servers after the demo ones until the catalogue holds Total:
 // each with its folder, every tenth with an icon.
 void AddServers(int Total) {
@@ -62,7 +52,7 @@ void AddServers(int Total) {
     test::HostShell(QStringLiteral("mkdir -p ") + folders.join(QLatin1Char(' ')));
     if (!iconFolders.isEmpty())
         test::HostShell(QStringLiteral("for d in ") + iconFolders.join(QLatin1Char(' ')) +
-                        QStringLiteral("; do echo ") + QString::fromLatin1(IconPng().toBase64()) +
+                        QStringLiteral("; do echo ") + QString::fromLatin1(bench::IconPng().toBase64()) +
                         QStringLiteral(" | base64 -d > $d/server-icon.png; done"));
     test::HostShell(QStringLiteral("echo ") + QString::fromLatin1(lines.toUtf8().toBase64()) +
                     QStringLiteral(" | base64 -d >> ~/Servers/Data/info.conf"));
