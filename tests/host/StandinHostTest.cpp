@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include "host/FormatText.h"
+#include "servers/ConsoleSend.h"
 #include "servers/GameServerContract.h"
 #include "host/HexTransfer.h"
 #include "host/HostPaths.h"
@@ -324,6 +325,56 @@ TEST_F(StandinHost, RunsInTheSessionOfItsServiceScriptAndKeepsTheContract) {
     // stop ends the game and with it the session.
     Type(GameServer::StopCommand);
     EXPECT_TRUE(WaitFor(Q("! tmux has-session -t '=") + ID + Q("' 2>/dev/null")));
+}
+
+// Console lines typed through the client reach the game as typed: the host's
+// shell expands nothing, tmux reads no key names and no command separator, and
+// only the session named exactly gets them.
+TEST_F(StandinHost, ConsoleLinesArriveVerbatimInTheExactSession) {
+    MakeServer();
+    QString out;
+    ASSERT_TRUE(Run(HostPaths::ServiceScript(ID).Text(), &out)) << out.toStdString();
+    ASSERT_TRUE(WaitForConsole(Q("Done (")));
+
+    const QString lines[] = {
+        Q("say a\"b\\c$(touch${IFS}pwned)'x`id` %s ~ *"),
+        Q("say ends with;"),
+        Q("say ends with\\;"),
+        Q("say ;"),
+        Q("say -t =other: Enter C-m"),
+    };
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        SendConsoleCommand(*Runner, true, ID, line);
+        ASSERT_TRUE(WaitForConsole(Q("[Not Secure] [Server] ") + line.mid(4)));
+    }
+    // Whole lines that are key names for tmux arrive as words the game does
+    // not know; C-c would have ended the game.
+    for (const QString& line : {Q("Enter"), Q("C-c"), Q("-x")}) {
+        SendConsoleCommand(*Runner, true, ID, line);
+        ASSERT_TRUE(WaitForConsole(line + Q("<--[HERE]"))) << line.toStdString();
+    }
+    EXPECT_TRUE(Run(Q("tmux has-session -t '=") + ID + Q("'")));
+    EXPECT_FALSE(Run(Q("ls ~/pwned ") + Path + Q("pwned")));
+
+    // Nothing is typed for a server that is not running.
+    bool captured = false;
+    SendConsoleCommand(*Runner, false, ID, Q("say not sent"), [&] { captured = true; });
+    EXPECT_FALSE(captured);
+
+    // With the server stopped, a line for it never reaches a running session
+    // whose name merely starts with its ID.
+    SendConsoleCommand(*Runner, true, ID, GameServer::StopCommand, [&] { captured = true; });
+    EXPECT_TRUE(captured);
+    ASSERT_TRUE(WaitFor(Q("! tmux has-session -t '=") + ID + Q("' 2>/dev/null")));
+    const QString other = ID + Q("2");
+    const QString received = Q("~/") + other + Q(".received");
+    HostShell(Q("tmux new-session -d -s ") + other + Q(" 'stty -echo; cat > ") + received + Q("'"));
+    SendConsoleCommand(*Runner, true, ID, Q("for the stopped server"));
+    SendConsoleCommand(*Runner, true, other, Q("for the other"));
+    EXPECT_TRUE(WaitFor(Q("grep -q 'for the other' ") + received));
+    EXPECT_EQ(HostShell(Q("cat ") + received), Q("for the other\n"));
+    HostShell(Q("tmux kill-session -t '=") + other + Q("'; rm -f ") + received);
 }
 
 TEST_F(StandinHost, RefusesToRunWithoutTheLicence) {
