@@ -6,6 +6,8 @@
 
 #include "access/IniFile.h"
 #include "ui/MainWindow.h"
+#include "ui/ServerView.h"
+#include "ui/pages/ConfigEditorPage.h"
 
 namespace korvath::app {
 
@@ -43,6 +45,8 @@ void WindowSettings::FormData(bool Load) {
         w.SetSidebarWidth(static_cast<int>(ini.ReadInteger(settings, QStringLiteral("SidebarWidth"),
                                                            ui::MainWindow::DefaultSidebarWidth)));
         FFriendlyConfig = ini.ReadInteger(settings, QStringLiteral("FriendlyConfig"), 1) != 0;
+        if (auto* page = w.serverView()->FindPage<ui::ConfigEditorPage>())
+            page->SetFriendlyMode(FFriendlyConfig);
         FKeepLogs = ini.ReadInteger(settings, QStringLiteral("KeepLogs"), 0) != 0;
         const int64_t state = ini.ReadInteger(positions, QStringLiteral("State"),
                                               w.isMaximized() ? 2 : (w.isMinimized() ? 1 : 0));
@@ -62,6 +66,8 @@ void WindowSettings::FormData(bool Load) {
     ini.WriteInteger(positions, QStringLiteral("Width"), normal.width());
     ini.WriteInteger(positions, QStringLiteral("Height"), normal.height());
     ini.WriteInteger(settings, QStringLiteral("SidebarWidth"), w.SidebarWidth());
+    if (auto* page = w.serverView()->FindPage<ui::ConfigEditorPage>())
+        FFriendlyConfig = page->FriendlyMode();
     ini.WriteInteger(settings, QStringLiteral("FriendlyConfig"), FFriendlyConfig ? 1 : 0);
     ini.WriteInteger(settings, QStringLiteral("KeepLogs"), FKeepLogs ? 1 : 0);
     ini.Save();

@@ -11,6 +11,7 @@
 #include "cli/AccessCommands.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOutput.h"
+#include "cli/ConfigCommands.h"
 #include "cli/FileCommands.h"
 #include "cli/ServerCommands.h"
 
@@ -40,9 +41,9 @@ const char* const UsageText =
     "  --settings-dir D    folder of the saved sign-in files (default\n"
     "                      $XDG_DATA_HOME/VelmoraSoftware/Korvath)\n"
     "\n"
-    "Without --host and --password-file, run, get, put, ls and servers sign in\n"
-    "with the saved sign-in file (login.ini, login.access or accesslogin.dat,\n"
-    "tried in that order).\n"
+    "Without --host and --password-file, run, get, put, ls, servers and config\n"
+    "sign in with the saved sign-in file (login.ini, login.access or\n"
+    "accesslogin.dat, tried in that order).\n"
     "\n"
     "Commands:\n"
     "  run 'COMMAND'       run a shell command on the host; prints its output to\n"
@@ -64,6 +65,13 @@ const char* const UsageText =
     "                      ID, name, folder, software and running or stopped,\n"
     "                      separated by tabs (a tab, carriage return or backslash\n"
     "                      in a value is written \\t, \\r or \\\\)\n"
+    "  config ID           print the settings of the server's server.properties in\n"
+    "                      file order, one key=value line each\n"
+    "  config ID KEY=VALUE...\n"
+    "                      set these settings as the Config Editor's Save writes\n"
+    "                      them (keys the file lacks are added at the end); refused\n"
+    "                      while the server runs, and when the file holds lines\n"
+    "                      that saving would drop or move\n"
     "  key make            print the login key of the connection options (--host,\n"
     "                      --port, --user and the password from --password-file, or\n"
     "                      asked on the terminal); does not connect\n"
@@ -138,6 +146,7 @@ std::unique_ptr<TCliCommand> FindCommand(const QString& Command, QStringList& Ar
     if (Command == QStringLiteral("run")) return std::make_unique<TShellCommand>();
     if (auto command = AccessCommand(Command, Args)) return command;
     if (auto command = FileCommand(Command)) return command;
+    if (auto command = ConfigCommand(Command)) return command;
     return ServerCommand(Command);
 }
 

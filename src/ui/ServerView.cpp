@@ -32,6 +32,7 @@ ServerView::ServerView(const PageContext& Context, QWidget* Parent)
     FTabs = new QTabWidget(FServerView);
     FTabs->setObjectName(QStringLiteral("serverPages"));
     FTabs->setDocumentMode(true);
+    FContext.ShowServerInformation = [this] { ShowServerInformation(); };
     FPages = CreateServerPages(FContext, FTabs);
     for (ServerPage* page : FPages) FTabs->addTab(page->Widget(), page->Caption());
     connect(FTabs, &QTabWidget::currentChanged, this,
@@ -93,7 +94,10 @@ void ServerView::ShowSelectedServer() {
     ShowServerInformation();
     for (int i = 0; i < FTabs->count(); ++i) {
         if (FTabs->isTabVisible(i)) {
+            // A page already current is opened anew for the new selection.
+            const bool changes = FTabs->currentIndex() != i;
             FTabs->setCurrentIndex(i);
+            if (!changes) PageControl1Change();
             break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include "access/AccessRules.h"
 
@@ -19,6 +20,9 @@ struct TClientState;
 struct PageContext {
     TClientState& State;
     IPrompts& Prompts;
+    // Fills the server view's header and every page again (after a page
+    // changed what they show).
+    std::function<void()> ShowServerInformation = {};
 };
 
 // One page (tab) of the server view. The page's widget belongs to the tab

@@ -1,3 +1,4 @@
+#include "ui/pages/ConfigEditorPage.h"
 #include "ui/pages/InformationPage.h"
 #include "ui/pages/ServerPage.h"
 
@@ -7,6 +8,7 @@ namespace korvath::ui {
 QList<ServerPage*> CreateServerPages(const PageContext& Context, QWidget* Parent) {
     return {
         new InformationPage(Context, Parent),
+        new ConfigEditorPage(Context, Parent),
     };
 }
 
