@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "DemoHost.h"
 #include "HostTree.h"
@@ -191,6 +192,20 @@ private Q_SLOTS:
         QVERIFY(view->widget()->width() <= view->viewport()->width());
         QVERIFY(view->verticalScrollBar()->maximum() > 0);
         Shot(w->window(), "config-friendly");
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QVERIFY(!page.Panel(QStringLiteral("resource-pack"))->visibleRegion().isEmpty());
+        Shot(w->window(), "config-friendly-end");
+        view->verticalScrollBar()->setValue(0);
+        // A wheel turned over a field that was not clicked scrolls the view.
+        auto* players = w->Editor<QSpinBox>("max-players");
+        const QPointF at(players->width() / 2.0, players->height() / 2.0);
+        QWheelEvent wheel(at, players->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(players, &wheel);
+        QCOMPARE(players->value(), 20);
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+        QVERIFY(!save->isEnabled());
+        view->verticalScrollBar()->setValue(0);
 
         // The arrows step within the range; typed numbers are not limited.
         auto* distance = w->Editor<QSpinBox>("view-distance");

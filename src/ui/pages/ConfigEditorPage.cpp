@@ -1,5 +1,6 @@
 #include "ui/pages/ConfigEditorPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -155,6 +156,7 @@ ConfigEditorPage::ConfigEditorPage(const PageContext& Context, QWidget* Parent)
     FPanelsLayout->setVerticalSpacing(PanelSpacing);
     contentLayout->addLayout(FPanelsLayout);
     contentLayout->addStretch();
+    const int editorHeight = QLineEdit(content).sizeHint().height();
     for (const TConfigPanel& panel : ConfigPanels()) {
         auto* frame = new QFrame(content);
         frame->setObjectName(QStringLiteral("configPanel"));
@@ -183,7 +185,14 @@ ConfigEditorPage::ConfigEditorPage(const PageContext& Context, QWidget* Parent)
         v->addWidget(title);
         v->addWidget(key);
         v->addSpacing(6);
-        v->addWidget(editor);
+        // Every widget as tall as a text field, so that the panels of a row
+        // line up; a switch only as wide as its box and text, which is what
+        // a click toggles.
+        editor->setMinimumHeight(editorHeight);
+        if (panel.Widget == TConfigWidget::Switch)
+            v->addWidget(editor, 0, Qt::AlignLeft);
+        else
+            v->addWidget(editor);
         frame->hide();
         FPanels.append({&panel, frame, editor});
     }
@@ -435,7 +444,7 @@ bool ConfigEditorPage::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::Wheel) {
         auto* widget = qobject_cast<QWidget*>(Watched);
         if (widget != nullptr && !widget->hasFocus()) {
-            Event->ignore();
+            QApplication::sendEvent(FFriendlyView->verticalScrollBar(), Event);
             return true;
         }
     }
