@@ -144,6 +144,26 @@ TEST_F(ConfigEditorHost, LoadsAndSavesTheFile) {
               Q("#added by hand\npvp=true\nmotd=It's $(id) \"quoted\" `x` \\ %s\nlevel-seed=\n"
                 "max-players=7\n"));
     EXPECT_EQ(test::HostShell(Q("ls ~/Servers/lobby | grep -c server.properties")), Q("1\n"));
+
+    // A write that fails says so, and "Save" stays enabled.
+    const QString kept = ReadFile(Q("lobby"));
+    editor.SetConfigValue(Q("pvp"), Q("false"));
+    test::HostShell(Q("chmod 555 ~/Servers/lobby"));
+    TAccess all;
+    test::ScriptedPrompts prompts;
+    prompts.QueueYes();
+    prompts.QueueOk();
+    bool saved = true;
+    EXPECT_TRUE(RunGuarded([&] { saved = editor.Save(all, prompts); }));
+    test::HostShell(Q("chmod 755 ~/Servers/lobby"));
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(prompts.Calls.size(), 2u);
+    EXPECT_EQ(prompts.Calls[1].Title, Q("Could not save configuration"));
+    EXPECT_EQ(prompts.Calls[1].Kind, TMsgKind::Error);
+    EXPECT_TRUE(prompts.Calls[1].Text.contains(Q("Permission denied")))
+        << prompts.Calls[1].Text.toStdString();
+    EXPECT_TRUE(editor.SaveEnabled());
+    EXPECT_EQ(ReadFile(Q("lobby")), kept);
 }
 
 TEST_F(ConfigEditorHost, MissingFileGivesAnEmptyGrid) {
