@@ -213,18 +213,18 @@ ConfigEditorPage::ConfigEditorPage(const PageContext& Context, QWidget* Parent)
     });
 }
 
-QWidget* ConfigEditorPage::BuildPanelEditor(const TConfigPanel& Panel, QWidget* Parent) {
-    const QString key = Panel.KeyText();
-    switch (Panel.Widget) {
+QWidget* ConfigEditorPage::BuildPanelEditor(const TConfigPanel& Setting, QWidget* Parent) {
+    const QString key = Setting.KeyText();
+    switch (Setting.Widget) {
         case TConfigWidget::Number: {
-            auto* spin = new ConfigSpinBox(Panel, Parent);
+            auto* spin = new ConfigSpinBox(Setting, Parent);
             spin->setObjectName(key + QStringLiteral("SpinBox"));
             spin->setFocusPolicy(Qt::StrongFocus);
             spin->installEventFilter(this);
-            connect(spin, &QSpinBox::valueChanged, this, [this, &Panel](int Number) {
+            connect(spin, &QSpinBox::valueChanged, this, [this, &Setting](int Number) {
                 if (FSyncing) return;
-                RunGuarded([this, &Panel, Number] {
-                    ShowGridValue(FEditor.SetConfigInt(Panel.KeyText(), Number));
+                RunGuarded([this, &Setting, Number] {
+                    ShowGridValue(FEditor.SetConfigInt(Setting.KeyText(), Number));
                 });
             });
             return spin;
@@ -235,20 +235,20 @@ QWidget* ConfigEditorPage::BuildPanelEditor(const TConfigPanel& Panel, QWidget* 
             connect(box, &QCheckBox::toggled, box,
                     [box](bool On) { box->setText(SwitchText(On)); });
             // Only the user's click writes; a load sets the box quietly.
-            connect(box, &QCheckBox::clicked, this, [this, &Panel](bool On) {
+            connect(box, &QCheckBox::clicked, this, [this, &Setting](bool On) {
                 if (FSyncing) return;
                 RunGuarded(
-                    [this, &Panel, On] { ShowGridValue(FEditor.SetPanelSwitch(Panel, On)); });
+                    [this, &Setting, On] { ShowGridValue(FEditor.SetPanelSwitch(Setting, On)); });
             });
             return box;
         }
         case TConfigWidget::Text: {
-            auto* edit = new QLineEdit(QString::fromUtf8(Panel.Preset), Parent);
+            auto* edit = new QLineEdit(QString::fromUtf8(Setting.Preset), Parent);
             edit->setObjectName(key + QStringLiteral("Edit"));
-            connect(edit, &QLineEdit::textEdited, this, [this, &Panel](const QString& Text) {
+            connect(edit, &QLineEdit::textEdited, this, [this, &Setting](const QString& Text) {
                 if (FSyncing) return;
-                RunGuarded([this, &Panel, Text] {
-                    ShowGridValue(FEditor.SetConfigValue(Panel.KeyText(), Text));
+                RunGuarded([this, &Setting, Text] {
+                    ShowGridValue(FEditor.SetConfigValue(Setting.KeyText(), Text));
                 });
             });
             return edit;
@@ -257,16 +257,16 @@ QWidget* ConfigEditorPage::BuildPanelEditor(const TConfigPanel& Panel, QWidget* 
         case TConfigWidget::EditableList: {
             auto* combo = new QComboBox(Parent);
             combo->setObjectName(key + QStringLiteral("ComboBox"));
-            for (const TConfigListEntry& entry : Panel.Entries)
+            for (const TConfigListEntry& entry : Setting.Entries)
                 combo->addItem(QString::fromUtf8(entry.Text));
             combo->setFocusPolicy(Qt::StrongFocus);
             combo->installEventFilter(this);
-            if (Panel.Widget == TConfigWidget::FixedList) {
+            if (Setting.Widget == TConfigWidget::FixedList) {
                 combo->setCurrentIndex(-1);
-                connect(combo, &QComboBox::currentIndexChanged, this, [this, &Panel](int Index) {
+                connect(combo, &QComboBox::currentIndexChanged, this, [this, &Setting](int Index) {
                     if (FSyncing || Index < 0) return;
-                    RunGuarded([this, &Panel, Index] {
-                        ShowGridValue(FEditor.SetPanelChoice(Panel, Index));
+                    RunGuarded([this, &Setting, Index] {
+                        ShowGridValue(FEditor.SetPanelChoice(Setting, Index));
                     });
                 });
             } else {
@@ -274,10 +274,10 @@ QWidget* ConfigEditorPage::BuildPanelEditor(const TConfigPanel& Panel, QWidget* 
                 combo->setInsertPolicy(QComboBox::NoInsert);
                 combo->setCurrentText(QString());
                 connect(combo, &QComboBox::currentTextChanged, this,
-                        [this, &Panel](const QString& Text) {
+                        [this, &Setting](const QString& Text) {
                             if (FSyncing) return;
-                            RunGuarded([this, &Panel, Text] {
-                                ShowGridValue(FEditor.SetConfigValue(Panel.KeyText(), Text));
+                            RunGuarded([this, &Setting, Text] {
+                                ShowGridValue(FEditor.SetConfigValue(Setting.KeyText(), Text));
                             });
                         });
             }

@@ -61,7 +61,7 @@ private:
         QWidget* Editor = nullptr;
     };
 
-    QWidget* BuildPanelEditor(const TConfigPanel& Panel, QWidget* Parent);
+    QWidget* BuildPanelEditor(const TConfigPanel& Setting, QWidget* Parent);
     void ClearConfigGrid();
     void FillGrid();
     void SyncFriendlyWidgets();
