@@ -231,7 +231,7 @@ QWidget* ConfigEditorPage::BuildPanelEditor(const TConfigPanel& Setting, QWidget
         }
         case TConfigWidget::Switch: {
             auto* box = new QCheckBox(SwitchText(false), Parent);
-            box->setObjectName(key + QStringLiteral("Switch"));
+            box->setObjectName(key + QStringLiteral("CheckBox"));
             connect(box, &QCheckBox::toggled, box,
                     [box](bool On) { box->setText(SwitchText(On)); });
             // Only the user's click writes; a load sets the box quietly.
@@ -244,7 +244,7 @@ QWidget* ConfigEditorPage::BuildPanelEditor(const TConfigPanel& Setting, QWidget
         }
         case TConfigWidget::Text: {
             auto* edit = new QLineEdit(QString::fromUtf8(Setting.Preset), Parent);
-            edit->setObjectName(key + QStringLiteral("Edit"));
+            edit->setObjectName(key + QStringLiteral("LineEdit"));
             connect(edit, &QLineEdit::textEdited, this, [this, &Setting](const QString& Text) {
                 if (FSyncing) return;
                 RunGuarded([this, &Setting, Text] {
