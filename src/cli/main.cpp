@@ -13,6 +13,7 @@
 #include "cli/CliOutput.h"
 #include "cli/ConfigCommands.h"
 #include "cli/FileCommands.h"
+#include "cli/LifecycleCommands.h"
 #include "cli/ServerCommands.h"
 
 using namespace korvath;
@@ -72,6 +73,20 @@ const char* const UsageText =
     "                      them (keys the file lacks are added at the end); refused\n"
     "                      while the server runs, and when the file holds lines\n"
     "                      that saving would drop or move\n"
+    "  software            list the server software store, one entry per line\n"
+    "  start ID            start the server with this ID\n"
+    "  stop ID             type \"stop\" into the running server's console\n"
+    "  terminate ID [--yes]\n"
+    "                      end the server's tmux session at once (data may be\n"
+    "                      lost); asks first unless --yes\n"
+    "  create NAME ID FOLDER SOFTWARE\n"
+    "                      create a server from a store entry; the ID and the\n"
+    "                      folder are cleaned as the create dialog cleans them\n"
+    "                      (spaces become -, the ID in lower case)\n"
+    "  delete ID [--yes]   delete a stopped server: its folder, service script and\n"
+    "                      catalogue line; asks first unless --yes\n"
+    "                      These commands act with the rights of the signed-in\n"
+    "                      user; create and delete need the host account\n"
     "  key make            print the login key of the connection options (--host,\n"
     "                      --port, --user and the password from --password-file, or\n"
     "                      asked on the terminal); does not connect\n"
@@ -147,6 +162,7 @@ std::unique_ptr<TCliCommand> FindCommand(const QString& Command, QStringList& Ar
     if (auto command = AccessCommand(Command, Args)) return command;
     if (auto command = FileCommand(Command)) return command;
     if (auto command = ConfigCommand(Command)) return command;
+    if (auto command = LifecycleCommand(Command)) return command;
     return ServerCommand(Command);
 }
 

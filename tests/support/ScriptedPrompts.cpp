@@ -23,9 +23,9 @@ TMsgResult ScriptedPrompts::MessageBox(const QString& Title, const QString& Text
 }
 
 std::optional<QString> ScriptedPrompts::InputBox(const QString& Title, const QString& Prompt,
-                                                 const QString&, bool Secret) {
-    return Next<std::optional<QString>>(
-        {QStringLiteral("input"), Title, Prompt, TMsgKind::Information, TMsgButtons::Ok, Secret});
+                                                 const QString& Default, bool Secret) {
+    return Next<std::optional<QString>>({QStringLiteral("input"), Title, Prompt,
+                                         TMsgKind::Information, TMsgButtons::Ok, Secret, Default});
 }
 
 QStringList ScriptedPrompts::OpenFiles(const QString& Title, const QString& Filter, bool) {
