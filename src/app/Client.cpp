@@ -9,6 +9,7 @@
 #include "host/SilentAbort.h"
 #include "ssh/Exception.h"
 #include "ui/ClientState.h"
+#include "ui/CreateServerDialog.h"
 #include "ui/GuiRunnerHooks.h"
 #include "ui/GuiSignInHooks.h"
 #include "ui/MainWindow.h"
@@ -30,7 +31,10 @@ Client::Client(ui::TClientState& State, IPrompts* Prompts)
                                         FWindow->prompts(), *FSignInHooks)),
       FSettings(std::make_unique<WindowSettings>(*FWindow, State.Access.SettingsFolder)) {
     FSignInHooks->SetSignIn(*FSignIn);
-    FSignInHooks->OnReloadServers = [this] { ReloadServers(); };
+    FSignInHooks->OnReloadServers = [this] {
+        ReloadServers();
+        FState.Software->LoadSoftwareList();
+    };
     FSignInHooks->OnPauseBackgroundWork = [this] { PauseBackgroundWork(); };
     FSignInHooks->OnResumeBackgroundWork = [this] { ResumeBackgroundWork(); };
     FSignInHooks->OnEndProgram = [this] { FClosing = true; };
@@ -51,6 +55,8 @@ Client::Client(ui::TClientState& State, IPrompts* Prompts)
     FState.Runner.SetHooks(FRunnerHooks.get());
     FState.Transfer.Progress = FWindow->transferWindow();
 
+    WireLifecycle();
+
     FBackground = std::make_unique<BackgroundRefresher>([this] { return BackgroundMayRun(); },
                                                         [this] { BackgroundUpdate(); });
 
@@ -60,10 +66,37 @@ Client::Client(ui::TClientState& State, IPrompts* Prompts)
                      [this] { RunGuarded([this] { ReloadServers(); }); });
     QObject::connect(sidebar, &ui::Sidebar::serverClicked, window,
                      [this](int Row) { RunGuarded([this, Row] { SelectServer(Row); }); });
+    QObject::connect(sidebar, &ui::Sidebar::newClicked, window,
+                     [this] { RunGuarded([this] { FState.Lifecycle->New(); }); });
     QObject::connect(sidebar, &ui::Sidebar::logOffClicked, window,
                      [this] { RunGuarded([this] { FSignIn->OpenLoginUI(); }); });
     window->OnCloseQuery = [this] {
         if (!FClosing || FBackground->Running()) FormCloseQuery();
+    };
+}
+
+void Client::WireLifecycle() {
+    FState.Guard =
+        std::make_unique<TActionGuard>(FState.Access.UserAccess, FState.Servers, prompts(),
+                                       [this] { return FSignIn->AdminRecheck.Authenticate(); });
+    FState.Software = std::make_unique<TServerSoftware>(FState.Runner, FState.Servers,
+                                                        FState.Catalogue, prompts(), *FState.Guard);
+    FState.Lifecycle = std::make_unique<TServerLifecycle>(
+        FState.Runner, FState.Transfer, FState.Servers, FState.Catalogue, *FState.Software,
+        prompts(), *FState.Guard);
+    const auto showServer = [this] {
+        FWindow->serverView()->ShowServerInformation();
+        FWindow->sidebar()->serverListModel()->RefreshAll();
+    };
+    FState.Software->ShowServerInformation = showServer;
+    TLifecycleHooks& hooks = FState.Lifecycle->Hooks;
+    hooks.ReloadServers = [this] { ReloadServers(); };
+    hooks.BackgroundUpdate = [this] { BackgroundUpdate(); };
+    hooks.PauseBackgroundWork = [this] { PauseBackgroundWork(); };
+    hooks.ResumeBackgroundWork = [this] { ResumeBackgroundWork(); };
+    hooks.ShowServerInformation = showServer;
+    hooks.AskNewServer = [this](const QStringList& Software) {
+        return ui::CreateServerDialog::Ask(Software, FWindow.get());
     };
 }
 
@@ -72,6 +105,9 @@ Client::~Client() {
     FWindow->OnCloseQuery = nullptr;
     FState.Runner.SetHooks(nullptr);
     FState.Transfer.Progress = nullptr;
+    FState.Lifecycle.reset();
+    FState.Software.reset();
+    FState.Guard.reset();
 }
 
 IPrompts& Client::prompts() {

@@ -52,6 +52,9 @@ public:
 
 private:
     bool BackgroundMayRun() const;
+    // Makes the lifecycle and software actions of the state, over this
+    // client's prompts, Security Login and views.
+    void WireLifecycle();
     void FormCloseQuery();
 
     ui::TClientState& FState;

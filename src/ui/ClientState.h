@@ -1,10 +1,15 @@
 #pragma once
 
+#include <memory>
+
 #include "access/AccessState.h"
-#include "servers/Catalogue.h"
+#include "access/ActionGuard.h"
 #include "host/CommandRunner.h"
 #include "host/HexTransfer.h"
+#include "servers/Catalogue.h"
+#include "servers/ServerLifecycle.h"
 #include "servers/ServerRecords.h"
+#include "servers/ServerSoftware.h"
 
 namespace korvath::ui {
 
@@ -17,6 +22,11 @@ struct TClientState {
     TAccessState Access;
     TServerState Servers;
     TCatalogue Catalogue{Runner, Transfer, Servers};
+    // The lifecycle and software actions with their rights checks; made by
+    // whoever wires the client (they need its prompts and its Security Login).
+    std::unique_ptr<TActionGuard> Guard;
+    std::unique_ptr<TServerSoftware> Software;
+    std::unique_ptr<TServerLifecycle> Lifecycle;
 
     TClientState() {
         Transfer.UserID = [this] { return Access.UserAccess.UserID; };

@@ -90,8 +90,9 @@ Sidebar::Sidebar(const TServerState& Servers, QWidget* Parent) : QWidget(Parent)
     auto* newButton =
         new QPushButton(BuiltInIcon(TPicture::New), QStringLiteral("New"), FBottomStrip);
     newButton->setObjectName(QStringLiteral("newButton"));
-    newButton->setEnabled(false);
-    newButton->setToolTip(NotAvailableYet());
+    newButton->setAccessibleName(QStringLiteral("New"));
+    newButton->setToolTip(QStringLiteral("Create a new server"));
+    connect(newButton, &QPushButton::clicked, this, &Sidebar::newClicked);
     auto* users = IconButton(TPicture::Users, QStringLiteral("Users"), FBottomStrip);
     users->setObjectName(QStringLiteral("usersButton"));
     users->setEnabled(false);

@@ -39,6 +39,7 @@ public:
 
 Q_SIGNALS:
     void reloadClicked();
+    void newClicked();
     void serverClicked(int Row);
     void aboutClicked();
     void logOffClicked();

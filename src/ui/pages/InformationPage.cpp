@@ -11,9 +11,9 @@
 
 #include "access/AccessTable.h"
 #include "config/ServerProperties.h"
+#include "host/SilentAbort.h"
 #include "servers/ServerInformation.h"
 #include "ui/ClientState.h"
-#include "ui/Texts.h"
 
 namespace korvath::ui {
 
@@ -65,11 +65,21 @@ InformationPage::InformationPage(const PageContext& Context, QWidget* Parent)
     FStopButton->setObjectName(QStringLiteral("stopButton"));
     FTerminateButton = new QPushButton(QStringLiteral("Terminate"), status);
     FTerminateButton->setObjectName(QStringLiteral("terminateButton"));
+    FTerminateButton->setToolTip(QStringLiteral("End the server at once, without saving"));
     for (QPushButton* b : {FStartButton, FStopButton, FTerminateButton}) {
-        b->setToolTip(NotAvailableYet());
+        b->setAccessibleName(b->text());
         b->setMinimumWidth(90);
         buttons->addWidget(b);
     }
+    const auto act = [this](bool (TServerLifecycle::*Action)()) {
+        RunGuarded([this, Action] {
+            if (FContext.State.Lifecycle) (FContext.State.Lifecycle.get()->*Action)();
+        });
+    };
+    connect(FStartButton, &QPushButton::clicked, this, [act] { act(&TServerLifecycle::Start); });
+    connect(FStopButton, &QPushButton::clicked, this, [act] { act(&TServerLifecycle::Stop); });
+    connect(FTerminateButton, &QPushButton::clicked, this,
+            [act] { act(&TServerLifecycle::Terminate); });
     buttons->addStretch();
     statusLayout->addLayout(buttons);
     statusLayout->addStretch();

@@ -1,6 +1,8 @@
 #include "ui/pages/ConfigEditorPage.h"
 #include "ui/pages/InformationPage.h"
+#include "ui/pages/ManagementPage.h"
 #include "ui/pages/ServerPage.h"
+#include "ui/pages/SoftwarePage.h"
 
 namespace korvath::ui {
 
@@ -9,6 +11,8 @@ QList<ServerPage*> CreateServerPages(const PageContext& Context, QWidget* Parent
     return {
         new InformationPage(Context, Parent),
         new ConfigEditorPage(Context, Parent),
+        new SoftwarePage(Context, Parent),
+        new ManagementPage(Context, Parent),
     };
 }
 
