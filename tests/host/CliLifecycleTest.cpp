@@ -120,7 +120,9 @@ TEST_F(CliLifecycle, SoftwareCreateStartStopTerminateDelete) {
     EXPECT_EQ(r.Err,
               Q("korvath-cli: The server %1 is running: stop it before deleting it.\n").arg(id));
 
-    HostShell(Q("sleep 1"));
+    // The game reads its console once it has started ("Done (...)!").
+    HostShell(Q("for i in $(seq 100); do tmux capture-pane -p -t '=") + ID +
+              Q(":' | grep -qF ']: Done (' && break; sleep 0.1; done"));
     r = Cli({Q("stop"), id});
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_TRUE(WaitRunning(false));

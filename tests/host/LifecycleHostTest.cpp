@@ -181,11 +181,12 @@ TEST_F(LifecycleHost, NewStartStopTerminate) {
     EXPECT_EQ(Shown(),
               QStringList{Q("Could not start server: There was an error starting the server")});
 
-    // Stop through the console; the game ends and its session with it. The
-    // game needs a moment to read its console after starting.
+    // Stop through the console; the game ends and its session with it.
     Select(id);
     ASSERT_TRUE(State.CurrentServer().Running());
-    HostShell(Q("sleep 1"));
+    // The game reads its console once it has started ("Done (...)!").
+    HostShell(Q("for i in $(seq 100); do tmux capture-pane -p -t '=") + id +
+              Q(":' | grep -qF ']: Done (' && break; sleep 0.1; done"));
     EXPECT_TRUE(Life->Stop());
     EXPECT_TRUE(WaitRunning(id, false));
 
