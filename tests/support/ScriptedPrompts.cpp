@@ -8,7 +8,8 @@ template <typename T>
 T ScriptedPrompts::Next(const Call& C) {
     Calls.push_back(C);
     if (FAnswers.empty() || !std::holds_alternative<T>(FAnswers.front())) {
-        const QString what = C.What + QStringLiteral(" \"") + C.Title + QStringLiteral("\": ") + C.Text;
+        const QString what =
+            C.What + QStringLiteral(" \"") + C.Title + QStringLiteral("\": ") + C.Text;
         Unexpected.append(what);
         throw std::logic_error(("unexpected prompt: " + what).toStdString());
     }

@@ -22,7 +22,7 @@ public:
         QString Text;
         TMsgKind Kind = TMsgKind::Information;
         TMsgButtons Buttons = TMsgButtons::Ok;
-        bool Secret = false;  // an input box that masks what is typed
+        bool Secret = false;          // an input box that masks what is typed
         QString Default = QString();  // an input box's preset text
     };
     using Answer = std::variant<TMsgResult, std::optional<QString>, QStringList>;
