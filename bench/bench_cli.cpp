@@ -1,10 +1,17 @@
 // Measures korvath-cli get and put against scp -O for files of --size MB
 // (10 by default; --size may be given more than once), both through the
 // benchmark link with --delay MS each way. One run of each, checked: the
-// downloads must equal the host's file and the uploads the local one.
+// downloads must equal the host's file and the uploads the local one. Each
+// row also gives the peak resident memory of each process.
 // Needs the test host (its client key for scp):
 //   KORVATH_TESTHOST_ENV=/tmp/th/env build/.../bench/bench_cli [--delay MS] [--size MB]...
 // Works in ~/korvath-bench on the host and removes it at the end.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,23 +31,51 @@ namespace {
 
 constexpr qint64 MB = 1024 * 1024;
 
-// Runs Program with Args to its end and returns the seconds it took, or a
-// negative number when it failed.
-double Timed(const QString& Program, const QStringList& Args, const QString& XdgDataHome) {
-    QProcess p;
+// What one run of a program took.
+struct TRun {
+    // Seconds; negative when the program failed.
+    double Seconds = -1;
+    // Peak resident memory in MB.
+    double PeakMB = 0;
+};
+
+// Runs Program with Args to its end (standard input from /dev/null, its
+// error output on ours) and measures it.
+TRun Timed(const QString& Program, const QStringList& Args, const QString& XdgDataHome) {
+    std::vector<QByteArray> argBytes{Program.toLocal8Bit()};
+    for (const QString& a : Args) argBytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes) argv.push_back(a.data());
+    argv.push_back(nullptr);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), XdgDataHome);
-    p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
+    std::vector<QByteArray> envBytes;
+    for (const QString& e : env.toStringList()) envBytes.push_back(e.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& e : envBytes) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     QElapsedTimer t;
     t.start();
-    p.start(Program, Args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed (%d): %s\n", qPrintable(Program), p.exitCode(),
-                     p.readAllStandardError().constData());
-        return -1;
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    TRun run;
+    if (spawned != 0) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(Program));
+        return run;
     }
-    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed (%d)\n", qPrintable(Program), status);
+        return run;
+    }
+    run.Seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    run.PeakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return run;
 }
 
 QByteArray FileHash(const QString& Path) {
@@ -67,9 +102,12 @@ bool WriteRandomFile(const QString& Path, qint64 Size) {
     return true;
 }
 
-void Row(const char* What, qint64 Size, double Ours, double Scp) {
-    std::printf("%s %3lld MB:  korvath-cli %7.2f s   scp -O %6.2f s   ratio %5.1f\n", What,
-                static_cast<long long>(Size / MB), Ours, Scp, Ours / Scp);
+void Row(const char* What, qint64 Size, const TRun& Ours, const TRun& Scp) {
+    std::printf(
+        "%s %3lld MB:  korvath-cli %7.2f s %6.1f MB peak   scp -O %6.2f s %5.1f MB peak   "
+        "ratio %5.2f\n",
+        What, static_cast<long long>(Size / MB), Ours.Seconds, Ours.PeakMB, Scp.Seconds, Scp.PeakMB,
+        Ours.Seconds / Scp.Seconds);
 }
 
 }  // namespace
@@ -124,20 +162,21 @@ int main(int argc, char** argv) {
 
         const QString scpGot = local.filePath(QStringLiteral("scp-get"));
         const QString cliGot = local.filePath(QStringLiteral("cli-get"));
-        const double scpGet = Timed(scpProgram, scp + QStringList{remote + name, scpGot}, xdg);
-        const double cliGet =
+        const TRun scpGet = Timed(scpProgram, scp + QStringList{remote + name, scpGot}, xdg);
+        const TRun cliGet =
             Timed(korvathCli,
                   cli + QStringList{QStringLiteral("get"),
                                     QStringLiteral("~/korvath-bench/") + name, cliGot},
                   xdg);
-        const double scpPut =
+        const TRun scpPut =
             Timed(scpProgram, scp + QStringList{up, remote + QStringLiteral("scp-put")}, xdg);
-        const double cliPut = Timed(
+        const TRun cliPut = Timed(
             korvathCli,
             cli + QStringList{QStringLiteral("put"), up, QStringLiteral("~/korvath-bench/cli-put")},
             xdg);
-        const bool ok = scpGet >= 0 && cliGet >= 0 && scpPut >= 0 && cliPut >= 0 &&
-                        FileHash(scpGot) == hostHash && FileHash(cliGot) == hostHash &&
+        const bool ok = scpGet.Seconds >= 0 && cliGet.Seconds >= 0 && scpPut.Seconds >= 0 &&
+                        cliPut.Seconds >= 0 && FileHash(scpGot) == hostHash &&
+                        FileHash(cliGot) == hostHash &&
                         HostHash(QStringLiteral("~/korvath-bench/scp-put")) == localHash &&
                         HostHash(QStringLiteral("~/korvath-bench/cli-put")) == localHash;
         Row("get", size, cliGet, scpGet);

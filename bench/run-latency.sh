@@ -2,8 +2,7 @@
 # Runs the latency benchmarks once at 0 ms and at 25 ms each way, holding the
 # shared test host's lock for the whole run (start-up resets ~/Servers):
 #   KORVATH_TESTHOST_ENV=/tmp/th/env bench/run-latency.sh build/bench [--large]
-# --large adds the 100 MB transfers (at 0 ms only: at 25 ms today's upload of
-# 100 MB takes over ten minutes).
+# --large adds the 100 MB transfers.
 set -euo pipefail
 bin=${1:?usage: run-latency.sh BUILD_FOLDER [--large]}/bench
 large=${2:-}
@@ -26,6 +25,6 @@ for delay in 0 25; do
     run bench_startup --delay "$delay" --servers 200 --rounds 1
   fi
   sizes=(--size 10)
-  if [ "$large" = --large ] && [ "$delay" = 0 ]; then sizes+=(--size 100); fi
+  if [ "$large" = --large ]; then sizes+=(--size 100); fi
   run bench_cli --delay "$delay" "${sizes[@]}"
 done

@@ -57,6 +57,7 @@ protected:
         transfer.UserID = [userID = Host.UserID] { return userID; };
         TCliProgress progress(stderr, StderrProgressDisplay(Args.contains(ProgressOption)));
         transfer.Progress = &progress;
+        transfer.DownloadProgress = &progress;
         const QStringList paths = TransferPaths(Args);
         return RunTransfer(transfer, paths[0], paths[1]);
     }

@@ -4,6 +4,7 @@
 
 #include "host/SilentAbort.h"
 #include "ssh/Exception.h"
+#include "ssh/SshStream.h"
 
 namespace korvath {
 
@@ -67,9 +68,90 @@ TCommandResult TCommandRunner::Execute(const QString& Command, const TRunOptions
         watch);
     CommandBusy = false;
     if (foreign) std::rethrow_exception(foreign);
-    if (result.TransportFailed) ++ErrorCount;
+    CountFailure(result);
+    return result;
+}
 
-    if (ErrorCount < ErrorLimit) return result;
+TStreamResult TCommandRunner::ExecuteStream(const QString& Command, const TStreamIo& Io) {
+    TStreamResult out;
+    if (!SshSession || SshSession->GetSessionState() != session_Authorized) return out;
+    CommandBusy = true;
+    std::exception_ptr foreign;
+    TCommandResult& result = out.Result;
+    // Runs one step of the stream as a command runs; false when it failed.
+    const auto step = [&](const std::function<void()>& Work) {
+        bool done = false;
+        FHooks->RunExec(
+            [&] {
+                try {
+                    Work();
+                    done = true;
+                } catch (const Exception& e) {
+                    result = TCommandResult();
+                    result.ExitCode = -1;
+                    result.ErrOutput = e.Message();
+                    result.TransportFailed = true;
+                } catch (...) {
+                    foreign = std::current_exception();
+                }
+            },
+            false);
+        return done;
+    };
+    {
+        TSshStream stream(SshSession);
+        if (step([&] { out.Opened = stream.Start(Command); }) && out.Opened) {
+            if (Io.Started) Io.Started();
+            int64_t moved = 0;
+            int64_t reported = 0;
+            bool more = true;
+            bool ok = true;
+            while (more && ok && !stream.Cancelled()) {
+                if (Io.Source) {
+                    ok = step([&] {
+                        const QByteArray bytes = Io.Source();
+                        if (bytes.isEmpty() || !stream.Write(bytes))
+                            more = false;  // the end of the input, or the command ended
+                        else
+                            moved += bytes.size();
+                    });
+                } else {
+                    ok = step([&] {
+                        more = stream.Read(
+                            [&](QByteArrayView Bytes) {
+                                moved += Bytes.size();
+                                if (Io.Sink) Io.Sink(Bytes);
+                            },
+                            StreamStepBytes);
+                    });
+                }
+                // Told after every step that moved bytes, the last one too.
+                if (ok && (more || moved != reported) && Io.Progress && !Io.Progress(moved))
+                    stream.Cancel();
+                reported = moved;
+            }
+            if (ok) {
+                step([&] {
+                    result.ExitCode = stream.Finish();
+                    result.ErrOutput = QString::fromUtf8(stream.ErrOutput());
+                    if (stream.Cancelled())
+                        result.ErrOutput = QStringLiteral("The transfer was cancelled");
+                });
+            }
+        }
+    }
+    CommandBusy = false;
+    if (foreign) std::rethrow_exception(foreign);
+    // A refused channel ran nothing: the bytes go another way, and nothing failed.
+    if (!out.Opened && !result.TransportFailed) return out;
+    out.Opened = true;
+    CountFailure(result);
+    return out;
+}
+
+void TCommandRunner::CountFailure(const TCommandResult& Result) {
+    if (Result.TransportFailed) ++ErrorCount;
+    if (ErrorCount < ErrorLimit) return;
 
     // Too many transport failures: sign off and let the error checker offer a new sign-in.
     FHooks->PauseBackgroundWork();

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include "host/Prompts.h"
@@ -39,6 +41,30 @@ struct TCommandResult {
     QString ErrorText() const;
 };
 
+// The bytes of a command whose standard input or standard output is a raw
+// byte stream (see ICommandRunner::ExecuteStream).
+struct TStreamIo {
+    // Gives the next bytes of standard input, empty at its end; null: the
+    // command reads nothing and its standard output goes to Sink.
+    std::function<QByteArray()> Source;
+    // Takes the bytes of standard output as they arrive.
+    std::function<void(QByteArrayView Bytes)> Sink;
+    // Told on the caller's thread once the command started.
+    std::function<void()> Started;
+    // Told on the caller's thread after each step with the bytes moved so
+    // far (of standard input with a Source, of standard output otherwise);
+    // false cancels the command.
+    std::function<bool(int64_t Moved)> Progress;
+};
+
+// What a stream command gave.
+struct TStreamResult {
+    // The host gave the stream its channel and started the command; false:
+    // nothing ran, and the bytes have to go another way.
+    bool Opened = false;
+    TCommandResult Result;
+};
+
 // The one door through which shell commands reach the host. Operations built
 // on it take this interface, so a scripted runner can stand in for the host
 // where a test pins exact command strings or injects faults.
@@ -57,7 +83,19 @@ public:
     // UTF-8), for large outputs that are parsed as bytes.
     virtual bool RunCommandBytes(const QString& Command, QByteArray& Data, bool ErrShow,
                                  bool Silent);
+    // Runs Command on a channel of its own with a large window, its standard
+    // input fed from Io.Source or its standard output passed to Io.Sink as
+    // raw bytes, in steps of about StreamStepBytes. A runner without such
+    // channels opens none (the default).
+    virtual TStreamResult ExecuteStream(const QString& Command, const TStreamIo& Io) {
+        (void)Command;
+        (void)Io;
+        return {};
+    }
 };
+
+// The bytes a stream moves between two progress reports.
+constexpr int64_t StreamStepBytes = int64_t{1} << 20;
 
 // What the runner needs from the windows and from the sign-in and background
 // work that later layers own. The defaults describe a process without windows
@@ -98,6 +136,10 @@ public:
     // (pauses the background work, disables the main window, disconnects,
     // starts the error checker) and raises the silent abort.
     TCommandResult Execute(const QString& Command, const TRunOptions& Options) override;
+    // Each step runs as a command does (through RunExec, unwatched); a
+    // transport failure counts as one of a command. Cancelled: ExitCode
+    // ExecCancelledExitCode.
+    TStreamResult ExecuteStream(const QString& Command, const TStreamIo& Io) override;
 
     // The ErrorChecker timer's tick after a sign-off: offers to sign in again.
     void ErrorCheckerTimer(IPrompts& Prompts);
@@ -110,6 +152,9 @@ public:
     int LoginMode = 0;
 
 private:
+    // Counts a transport failure and signs off at the limit.
+    void CountFailure(const TCommandResult& Result);
+
     IRunnerHooks FNoHooks;
     IRunnerHooks* FHooks = &FNoHooks;
 };

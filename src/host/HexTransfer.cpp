@@ -43,6 +43,20 @@ const QString ReplaceCommand = QStringLiteral(
     "elif %S; then chmod --reference=\"$d\" -- \"$t\" 2>/dev/null; "
     "mv -fT -- \"$t\" \"$d\" || { rm -f -- \"$t\"; false; }; "
     "else rm -f -- \"$t\"; false; fi");
+// Stream reads: the size the host sees, on a line of its own, then the bytes.
+const QString StreamReadCommand =
+    QStringLiteral("set -- %S; stat -L -c %%s -- \"$1\" && exec cat -- \"$1\"");
+const QString StreamBoundedReadCommand = QStringLiteral(
+    "set -- %S; if [ -f \"$1\" ]; then stat -L -c %%s -- \"$1\" && exec head -c %S -- \"$1\"; "
+    "else echo \"$1: not a regular file\" >&2; false; fi");
+// The conversion of stream writes: the bytes of standard input as they are,
+// checked for their number, which a cut link or a full disk makes short.
+const QString ConvertStreamCommand = QStringLiteral(
+    "{ cat > \"$t\" && n=$(wc -c < \"$t\") && { [ \"$n\" -eq %S ] || "
+    "{ echo \"$d: the host made $n bytes of %S\" >&2; false; }; }; }");
+// A stream write whose link is cut finds its outputs closed: it must still
+// remove its new file instead of dying of the broken pipe of its message.
+const QString StreamWriteCommand = QStringLiteral("trap '' PIPE; %S");
 const QString AppendCommand = QStringLiteral("echo -en \"%S\" >> %S");
 const QString AppendLineCommand = QStringLiteral("echo -e \"%S\" >> %S");
 const QString TempFileFormat = QStringLiteral("temp_%S.txt");
@@ -50,6 +64,9 @@ const QString TokenTempFileFormat = QStringLiteral("temp_%S.%S.txt");
 
 const QString ProgressTitle = QStringLiteral("Uploading large file");
 const QString ProgressText = QStringLiteral("This may take a while");
+const QString DownloadTitle = QStringLiteral("Downloading file");
+// The longest size line a stream read may start with.
+constexpr qsizetype MaxSizeLine = 20;
 
 QString Counter(const QString& Transferred, const QString& Total) {
     return QStringLiteral("Data transferred: ") + Transferred + QStringLiteral(" / ") + Total;
@@ -57,6 +74,7 @@ QString Counter(const QString& Transferred, const QString& Total) {
 
 // Num / Den * 100 rounded to the nearest integer, halves to even, exactly.
 int PercentHalfEven(int64_t Num, int64_t Den) {
+    if (Den <= 0) return 100;
     const int64_t scaled = Num * 100;
     int64_t q = scaled / Den;
     const int64_t twice = (scaled % Den) * 2;
@@ -124,6 +142,108 @@ bool THexTransfer::LoadFileStream(const THostPath& FilePath, QIODevice& M) {
 }
 
 bool THexTransfer::LoadFileStream(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes) {
+    QByteArray bytes;
+    const std::optional<bool> streamed = LoadStream(
+        FilePath, MaxBytes,
+        [&](qint64 Size) {
+            // Room for the whole file at once: no copies while it grows.
+            if (MaxBytes < 0 || Size <= MaxBytes) bytes.reserve(Size);
+        },
+        [&](QByteArrayView Bytes) {
+            bytes.append(Bytes);
+            return true;
+        },
+        nullptr);
+    if (!streamed) return LoadHex(FilePath, M, MaxBytes);
+    if (!*streamed) return false;
+    if (MaxBytes >= 0 && bytes.size() > MaxBytes) {
+        LastError = QStringLiteral("%1 is larger than %2 bytes").arg(FilePath.Text()).arg(MaxBytes);
+        return false;
+    }
+    if (!bytes.isEmpty()) {
+        auto* buffer = qobject_cast<QBuffer*>(&M);
+        if (buffer != nullptr && buffer->size() == 0)
+            buffer->buffer() = std::move(bytes);  // hand the bytes over instead of copying
+        else
+            M.write(bytes);
+    }
+    M.seek(0);
+    return true;
+}
+
+std::optional<bool> THexTransfer::LoadStream(const THostPath& FilePath, qint64 MaxBytes,
+                                             const std::function<void(qint64 Size)>& Size,
+                                             const std::function<bool(QByteArrayView Bytes)>& Sink,
+                                             ITransferProgress* Shown) {
+    const QString command =
+        MaxBytes < 0
+            ? FormatS(StreamReadCommand, {FilePath.Text()})
+            : FormatS(StreamBoundedReadCommand, {FilePath.Text(), QString::number(MaxBytes + 1)});
+    // The sink runs where the runner runs each step; the progress between
+    // steps, on this thread, after the step ended.
+    QByteArray sizeLine;
+    bool sizeKnown = false;
+    bool badSizeLine = false;
+    bool sinkFailed = false;
+    qint64 total = 0;
+    qint64 received = 0;
+    TStreamIo io;
+    io.Sink = [&](QByteArrayView Bytes) {
+        if (sinkFailed || badSizeLine) return;
+        if (!sizeKnown) {
+            const qsizetype end = Bytes.indexOf('\n');
+            sizeLine.append(Bytes.first(end < 0 ? Bytes.size() : end));
+            if (sizeLine.size() > MaxSizeLine) badSizeLine = true;
+            if (end < 0 || badSizeLine) return;
+            bool number = false;
+            total = sizeLine.toLongLong(&number);
+            if (!number || total < 0) {
+                badSizeLine = true;
+                return;
+            }
+            sizeKnown = true;
+            if (Size) Size(total);
+            Bytes = Bytes.sliced(end + 1);
+            if (Bytes.isEmpty()) return;
+        }
+        received += Bytes.size();
+        if (!Sink(Bytes)) sinkFailed = true;
+    };
+    bool shown = false;
+    io.Progress = [&](int64_t) {
+        // Shown, like the progress of writes, for files of 17000 bytes or more.
+        if (Shown != nullptr && sizeKnown && (shown || total >= HexChunkLength / 2)) {
+            const qint64 all = std::max(total, received);
+            const QString allText = SizeText(all, 2);
+            if (!shown) {
+                Shown->Show(DownloadTitle, ProgressText, Counter(QStringLiteral("0B"), allText));
+                Shown->Transferred(0, all);
+                shown = true;
+            }
+            if (Shown->IsShowing()) {
+                Shown->Update(PercentHalfEven(received, all),
+                              Counter(SizeText(received, 2), allText));
+                Shown->Transferred(received, all);
+            }
+        }
+        return !sinkFailed && !badSizeLine;
+    };
+    const TStreamResult result = FFiles.Runner().ExecuteStream(command, io);
+    if (shown && Shown->IsShowing()) Shown->Hide();
+    if (!result.Opened) return std::nullopt;
+    if (sinkFailed) return false;  // the sink's owner says why
+    if (badSizeLine || (result.Result.Succeeded() && !sizeKnown)) {
+        LastError = QStringLiteral("the host sent no size line before the bytes");
+        return false;
+    }
+    if (!result.Result.Succeeded()) {
+        LastError = result.Result.ErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool THexTransfer::LoadHex(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes) {
     const QString command =
         MaxBytes < 0
             ? FormatS(ReadCommand, {FilePath.Text()})
@@ -165,6 +285,12 @@ QString THexTransfer::LoadFileText(const THostPath& FilePath) {
 
 bool THexTransfer::WriteFileStream(const THostPath& FilePath, QIODevice& M) {
     M.seek(0);
+    // Content that fits in one command goes in one; more goes as a stream.
+    const qint64 size = M.size();
+    if (size >= HexChunkLength / 2) {
+        if (const std::optional<bool> streamed = WriteStream(FilePath, M, size)) return *streamed;
+        M.seek(0);
+    }
     QString hex = HexEncode(M.readAll());
     if (hex.size() < HexChunkLength) {
         const QString command =
@@ -179,6 +305,49 @@ bool THexTransfer::WriteFileStream(const THostPath& FilePath, QIODevice& M) {
         }
     }
     return WriteLarge(FilePath, hex);
+}
+
+std::optional<bool> THexTransfer::WriteStream(const THostPath& FilePath, QIODevice& M,
+                                              qint64 Size) {
+    const QString bytes = QString::number(Size);
+    const QString command =
+        FormatS(StreamWriteCommand,
+                {FormatS(ReplaceCommand,
+                         {FilePath.Text(), FormatS(ConvertStreamCommand, {bytes, bytes})})});
+    const QString total = SizeText(Size, 2);
+    qint64 taken = 0;
+    QString localError;
+    TStreamIo io;
+    io.Started = [&] {
+        if (Progress == nullptr) return;
+        Progress->Show(ProgressTitle, ProgressText, Counter(QStringLiteral("0B"), total));
+        Progress->Transferred(0, Size);
+    };
+    // Runs where the runner runs each step.
+    io.Source = [&] {
+        if (taken >= Size || !localError.isEmpty()) return QByteArray();
+        QByteArray next = M.read(std::min<qint64>(StreamStepBytes, Size - taken));
+        // A file that shrank or cannot be read: the host then sees too few
+        // bytes and keeps the destination.
+        if (next.isEmpty())
+            localError =
+                QStringLiteral("cannot read the content to write: %1").arg(M.errorString());
+        taken += next.size();
+        return next;
+    };
+    io.Progress = [&](int64_t Sent) {
+        if (Progress != nullptr && Progress->IsShowing()) {
+            Progress->Update(PercentHalfEven(Sent, Size), Counter(SizeText(Sent, 2), total));
+            Progress->Transferred(Sent, Size);
+        }
+        return true;
+    };
+    const TStreamResult result = FFiles.Runner().ExecuteStream(command, io);
+    if (Progress != nullptr && Progress->IsShowing()) Progress->Hide();
+    if (!result.Opened) return std::nullopt;
+    if (result.Result.Succeeded()) return true;
+    LastError = localError.isEmpty() ? result.Result.ErrorText() : localError;
+    return false;
 }
 
 bool THexTransfer::WriteLarge(const THostPath& FilePath, const QString& Hex) {
@@ -241,13 +410,27 @@ bool THexTransfer::AppendFileText(const THostPath& FilePath, const QString& Data
 }
 
 bool THexTransfer::Download(const THostPath& Source, const QString& Destination) {
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    if (!LoadFileStream(Source, buffer)) return false;
+    // The bytes go straight into the new local file, which replaces the old
+    // one only once the whole file arrived.
     QSaveFile file(Destination);
-    if (file.open(QIODevice::WriteOnly) && file.write(buffer.data()) == buffer.size() &&
-        file.commit())
-        return true;
+    if (file.open(QIODevice::WriteOnly)) {
+        const std::optional<bool> streamed = LoadStream(
+            Source, -1, nullptr,
+            [&](QByteArrayView Bytes) {
+                return file.write(Bytes.data(), Bytes.size()) == Bytes.size();
+            },
+            DownloadProgress);
+        if (streamed) {
+            if (*streamed && file.commit()) return true;
+            if (file.error() == QFileDevice::NoError) return false;  // the host's failure
+            LastError = QStringLiteral("cannot write %1: %2").arg(Destination, file.errorString());
+            return false;
+        }
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        if (!LoadHex(Source, buffer, -1)) return false;
+        if (file.write(buffer.data()) == buffer.size() && file.commit()) return true;
+    }
     LastError = QStringLiteral("cannot write %1: %2").arg(Destination, file.errorString());
     return false;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "host/CommandRunner.h"
 #include "host/RemoteFiles.h"
@@ -11,13 +12,18 @@
 
 namespace korvath {
 
-// Moves file content between the client and the host as hexadecimal text:
-// reads run xxd on the host and parse its dump; writes send the content inside
-// echo commands that xxd turns back into bytes. Content of 17000 bytes or more
-// travels in pieces through a temporary file of the user and of that one write;
-// a piece that fails, or a result of the wrong size, fails the write and
-// leaves the destination as it was. Text is
-// UTF-8.
+// Moves file content between the client and the host. Where the runner gives
+// a stream channel, the bytes travel raw: a read is "cat" of the file behind
+// a line with its size, and a write (of 17000 bytes or more) is "cat" into a
+// new file beside the destination, which replaces it only when it has
+// exactly the size sent, with the old file's mode. Where the host refuses
+// the channel, and for small writes, which fit in one command, the content
+// travels as hexadecimal text: reads run xxd on the host and parse its dump;
+// writes send the content inside echo commands that xxd turns back into
+// bytes. There, content of 17000 bytes or more travels in pieces through a
+// temporary file of the user and of that one write; a piece that fails, or a
+// result of the wrong size, fails the write and leaves the destination as it
+// was. Text is UTF-8.
 //
 // Writes never leave a half-written destination: the bytes are converted into
 // a new file beside it, which takes the old file's mode and then replaces it
@@ -37,6 +43,9 @@ public:
     std::function<QString()> UserID;
     // The progress window of large writes; none when null.
     ITransferProgress* Progress = nullptr;
+    // The progress of downloads (Download, DownloadFolder) through a stream;
+    // none when null.
+    ITransferProgress* DownloadProgress = nullptr;
     // Why the last read or write that failed did so: the error text of its
     // command, or what went wrong with a local file.
     QString LastError;
@@ -93,6 +102,18 @@ public:
 
 private:
     bool WriteLarge(const THostPath& FilePath, const QString& Hex);
+    // The read through hexadecimal text.
+    bool LoadHex(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes);
+    // Reads the file through a stream into Sink, after telling Size its size
+    // (as the host saw it before reading). Nothing when the host refused the
+    // stream; otherwise whether the read succeeded (LastError says why not).
+    std::optional<bool> LoadStream(const THostPath& FilePath, qint64 MaxBytes,
+                                   const std::function<void(qint64 Size)>& Size,
+                                   const std::function<bool(QByteArrayView Bytes)>& Sink,
+                                   ITransferProgress* Shown);
+    // Writes Size bytes of M (from its position) through a stream. Nothing
+    // when the host refused the stream.
+    std::optional<bool> WriteStream(const THostPath& FilePath, QIODevice& M, qint64 Size);
 
     TRemoteFiles FFiles;
 };

@@ -50,15 +50,13 @@ TEST_F(CliFiles, GetPutAndLsWithExitCodes) {
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Err, QString());  // small files show no progress
     // On a pipe the progress of a large file shows only when asked for, as
-    // plain lines counting the file's own 40000 bytes.
+    // plain lines counting the file's own 40000 bytes, which go in one step.
     r = Cli(conn + QStringList{Q("put"), large, Q("~/Servers/work/large.bin")});
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Err, QString());
     r = Cli(conn + QStringList{Q("put"), Q("--progress"), large, Q("~/Servers/work/large.bin")});
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Err, Q("Uploading large file: 0% 0 B / 39.06 KB\n"
-                       "Uploading large file: 42% 16.6 KB / 39.06 KB\n"
-                       "Uploading large file: 85% 33.2 KB / 39.06 KB\n"
                        "Uploading large file: 100% 39.06 KB / 39.06 KB\n"));
     // On a terminal it is one line redrawn in place and cleared at the end.
     r = korvath::test::RunCliOnTerminal(
@@ -66,17 +64,30 @@ TEST_F(CliFiles, GetPutAndLsWithExitCodes) {
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     const QString clear = Q("\r\033[K");
     EXPECT_EQ(r.Err, clear + Q("Uploading large file: 0% 0 B / 39.06 KB") + clear +
-                         Q("Uploading large file: 42% 16.6 KB / 39.06 KB") + clear +
-                         Q("Uploading large file: 85% 33.2 KB / 39.06 KB") + clear +
                          Q("Uploading large file: 100% 39.06 KB / 39.06 KB") + clear);
+    // A download shows its progress the same way.
     const QString largeBack = local.filePath(Q("large.back"));
-    for (const QStringList& get :
-         {QStringList{Q("get"), Q("~/Servers/work/large.bin"), largeBack},
-          QStringList{Q("get"), Q("~/Servers/work/large.bin"), largeBack, Q("--progress")}}) {
-        r = Cli(conn + get);
+    const QString getLines = Q("Downloading file: 0% 0 B / 39.06 KB\n"
+                               "Downloading file: 100% 39.06 KB / 39.06 KB\n");
+    const struct {
+        QStringList Args;
+        bool Terminal;
+        QString Err;
+    } gets[] = {
+        {{Q("get"), Q("~/Servers/work/large.bin"), largeBack}, false, QString()},
+        {{Q("get"), Q("~/Servers/work/large.bin"), largeBack, Q("--progress")}, false, getLines},
+        {{Q("get"), Q("~/Servers/work/large.bin"), largeBack},
+         true,
+         clear + Q("Downloading file: 0% 0 B / 39.06 KB") + clear +
+             Q("Downloading file: 100% 39.06 KB / 39.06 KB") + clear},
+        {{Q("get"), hostile, largeBack, Q("--progress")}, false, QString()},  // small: none
+    };
+    for (const auto& get : gets) {
+        QFile::remove(largeBack);
+        r = get.Terminal ? korvath::test::RunCliOnTerminal(conn + get.Args) : Cli(conn + get.Args);
         EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
-        // The read is one command that tells no progress on the way.
-        EXPECT_EQ(r.Err, QString());
+        EXPECT_EQ(r.Err, get.Err);
+        if (get.Args[1] == hostile) continue;
         QFile lb(largeBack);
         ASSERT_TRUE(lb.open(QIODevice::ReadOnly));
         EXPECT_EQ(lb.readAll(), big);
