@@ -15,6 +15,7 @@
 #include <QThread>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "HostTree.h"
@@ -399,4 +400,46 @@ TEST_F(StreamTransferHost, ARefusedChannelFallsBackToHexText) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), bytes);
     EXPECT_EQ(Runner->ErrorCount, 0);
+}
+
+// Cancel, from another thread, stops a stream that waits for the host; the
+// session then runs the next command as usual.
+TEST(SshStreamHost, CancelStopsAWaitingStream) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    ISshSessionPtr s = test::ConnectTestSession(*h);
+    ISshExecPtr exec = CreateSshExec(s);
+    for (const bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "writing" : "reading");
+        TSshStream stream(s);
+        // A command that neither reads nor prints on its standard output (only
+        // dots on its error output, until the channel closes): a read waits
+        // for output, a write for room in the window.
+        ASSERT_TRUE(stream.Start(Q("while sleep 0.2; do printf . >&2; done < /dev/null")));
+        std::thread canceller([&] {
+            QThread::msleep(300);
+            stream.Cancel();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        test::RunWithWatchdog(
+            10s,
+            [&] {
+                if (writing) {
+                    const QByteArray bytes(64 * 1024 * 1024, 'x');
+                    EXPECT_FALSE(stream.Write(bytes));
+                } else {
+                    EXPECT_FALSE(stream.Read([](QByteArrayView) {}, StreamStepBytes));
+                }
+                EXPECT_EQ(stream.Finish(), ExecCancelledExitCode);
+            },
+            [&] { s->Disconnect(); }, "a cancelled stream goes on waiting");
+        canceller.join();
+        EXPECT_LT(clock.elapsed(), 5000);
+    }
+    QString out;
+    QString err;
+    int code = -1;
+    exec->Exec(Q("echo after"), out, err, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, Q("after\n"));
 }
