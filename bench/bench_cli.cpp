@@ -8,7 +8,6 @@
 // Works in ~/korvath-bench on the host and removes it at the end.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +17,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "BenchLink.h"
@@ -38,6 +39,15 @@ struct TRun {
     // Peak resident memory in MB.
     double PeakMB = 0;
 };
+
+// The peak resident memory (VmHWM) of the process Pid in KB; 0 when gone.
+qint64 PeakKilobytes(const QString& Pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(Pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
 
 // Runs Program with Args to its end (standard input from /dev/null, its
 // error output on ours) and measures it.
@@ -67,14 +77,33 @@ TRun Timed(const QString& Program, const QStringList& Args, const QString& XdgDa
         std::fprintf(stderr, "cannot start %s\n", qPrintable(Program));
         return run;
     }
+    // The peak of each process of the run (the program and its children,
+    // scp's ssh), watched every few milliseconds: the rusage of a child
+    // counts the memory of the process that started it as well.
+    std::map<QString, qint64> peaks;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        QStringList pids{QString::number(pid)};
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (children.open(QIODevice::ReadOnly))
+            pids +=
+                QString::fromLatin1(children.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& p : pids) {
+            const qint64 kb = PeakKilobytes(p);
+            if (kb > peaks[p]) peaks[p] = kb;
+        }
+        QThread::msleep(5);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed (%d)\n", qPrintable(Program), status);
         return run;
     }
     run.Seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
-    run.PeakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    qint64 total = 0;
+    for (const auto& [p, kb] : peaks) total += kb;
+    run.PeakMB = static_cast<double>(total) / 1024.0;
     return run;
 }
 
