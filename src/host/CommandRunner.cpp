@@ -76,10 +76,15 @@ TStreamResult TCommandRunner::ExecuteStream(const QString& Command, const TStrea
     TStreamResult out;
     if (!SshSession || SshSession->GetSessionState() != session_Authorized) return out;
     CommandBusy = true;
+    // Without progress to tell, the stream runs as one command, watched like
+    // one; with it, in steps between which the progress is told (its window
+    // shows instead of the wait box).
+    const bool watch = !Io.Progress && FHooks->CanWatch();
+    if (watch) RequestStartTime = QDateTime::currentDateTime();
     std::exception_ptr foreign;
     TCommandResult& result = out.Result;
-    // Runs one step of the stream as a command runs; false when it failed.
-    const auto step = [&](const std::function<void()>& Work) {
+    // Runs Work as a command runs; false when it failed.
+    const auto guarded = [&](const std::function<void()>& Work) {
         bool done = false;
         FHooks->RunExec(
             [&] {
@@ -95,49 +100,55 @@ TStreamResult TCommandRunner::ExecuteStream(const QString& Command, const TStrea
                     foreign = std::current_exception();
                 }
             },
-            false);
+            watch);
         return done;
     };
     {
         TSshStream stream(SshSession);
-        if (step([&] { out.Opened = stream.Start(Command); }) && out.Opened) {
+        int64_t moved = 0;
+        bool more = true;
+        const auto start = [&] { out.Opened = stream.Start(Command); };
+        // Moves the next piece of standard input, or what standard output
+        // brings up to a step's worth.
+        const auto move = [&] {
+            if (Io.Source) {
+                const QByteArray bytes = Io.Source();
+                if (bytes.isEmpty() || !stream.Write(bytes))
+                    more = false;  // the end of the input, or the command ended
+                else
+                    moved += bytes.size();
+            } else {
+                more = stream.Read(
+                    [&](QByteArrayView Bytes) {
+                        moved += Bytes.size();
+                        if (Io.Sink && !Io.Sink(Bytes)) stream.Cancel();
+                    },
+                    StreamStepBytes);
+            }
+        };
+        const auto finish = [&] {
+            result.ExitCode = stream.Finish();
+            result.ErrOutput = stream.Cancelled() ? QStringLiteral("The transfer was cancelled")
+                                                  : QString::fromUtf8(stream.ErrOutput());
+        };
+        if (!Io.Progress) {
+            guarded([&] {
+                start();
+                if (!out.Opened) return;
+                while (more && !stream.Cancelled()) move();
+                finish();
+            });
+        } else if (guarded(start) && out.Opened) {
             if (Io.Started) Io.Started();
-            int64_t moved = 0;
             int64_t reported = 0;
-            bool more = true;
             bool ok = true;
             while (more && ok && !stream.Cancelled()) {
-                if (Io.Source) {
-                    ok = step([&] {
-                        const QByteArray bytes = Io.Source();
-                        if (bytes.isEmpty() || !stream.Write(bytes))
-                            more = false;  // the end of the input, or the command ended
-                        else
-                            moved += bytes.size();
-                    });
-                } else {
-                    ok = step([&] {
-                        more = stream.Read(
-                            [&](QByteArrayView Bytes) {
-                                moved += Bytes.size();
-                                if (Io.Sink) Io.Sink(Bytes);
-                            },
-                            StreamStepBytes);
-                    });
-                }
+                ok = guarded(move);
                 // Told after every step that moved bytes, the last one too.
-                if (ok && (more || moved != reported) && Io.Progress && !Io.Progress(moved))
-                    stream.Cancel();
+                if (ok && (more || moved != reported) && !Io.Progress(moved)) stream.Cancel();
                 reported = moved;
             }
-            if (ok) {
-                step([&] {
-                    result.ExitCode = stream.Finish();
-                    result.ErrOutput = QString::fromUtf8(stream.ErrOutput());
-                    if (stream.Cancelled())
-                        result.ErrOutput = QStringLiteral("The transfer was cancelled");
-                });
-            }
+            if (ok) guarded(finish);
         }
     }
     CommandBusy = false;

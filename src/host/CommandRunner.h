@@ -47,14 +47,15 @@ struct TStreamIo {
     // Gives the next bytes of standard input, empty at its end; null: the
     // command reads nothing and its standard output goes to Sink.
     std::function<QByteArray()> Source;
-    // Takes the bytes of standard output as they arrive.
-    std::function<void(QByteArrayView Bytes)> Sink;
-    // Told on the caller's thread once the command started.
-    std::function<void()> Started;
+    // Takes the bytes of standard output as they arrive; false cancels the
+    // command.
+    std::function<bool(QByteArrayView Bytes)> Sink;
     // Told on the caller's thread after each step with the bytes moved so
     // far (of standard input with a Source, of standard output otherwise);
-    // false cancels the command.
+    // false cancels the command. Null: the stream runs as one command.
     std::function<bool(int64_t Moved)> Progress;
+    // With Progress: told on the caller's thread once the command started.
+    std::function<void()> Started;
 };
 
 // What a stream command gave.
@@ -85,7 +86,8 @@ public:
                                  bool Silent);
     // Runs Command on a channel of its own with a large window, its standard
     // input fed from Io.Source or its standard output passed to Io.Sink as
-    // raw bytes, in steps of about StreamStepBytes. A runner without such
+    // raw bytes; with Io.Progress in steps of about StreamStepBytes. Source
+    // and Sink run where the runner runs its commands. A runner without such
     // channels opens none (the default).
     virtual TStreamResult ExecuteStream(const QString& Command, const TStreamIo& Io) {
         (void)Command;
@@ -136,9 +138,9 @@ public:
     // (pauses the background work, disables the main window, disconnects,
     // starts the error checker) and raises the silent abort.
     TCommandResult Execute(const QString& Command, const TRunOptions& Options) override;
-    // Each step runs as a command does (through RunExec, unwatched); a
-    // transport failure counts as one of a command. Cancelled: ExitCode
-    // ExecCancelledExitCode.
+    // The stream runs through RunExec as a command does, watched when it runs
+    // as one, each step unwatched otherwise; a transport failure counts as
+    // one of a command. Cancelled: ExitCode ExecCancelledExitCode.
     TStreamResult ExecuteStream(const QString& Command, const TStreamIo& Io) override;
 
     // The ErrorChecker timer's tick after a sign-off: offers to sign in again.

@@ -189,45 +189,47 @@ std::optional<bool> THexTransfer::LoadStream(const THostPath& FilePath, qint64 M
     qint64 received = 0;
     TStreamIo io;
     io.Sink = [&](QByteArrayView Bytes) {
-        if (sinkFailed || badSizeLine) return;
         if (!sizeKnown) {
             const qsizetype end = Bytes.indexOf('\n');
             sizeLine.append(Bytes.first(end < 0 ? Bytes.size() : end));
             if (sizeLine.size() > MaxSizeLine) badSizeLine = true;
-            if (end < 0 || badSizeLine) return;
+            if (end < 0 || badSizeLine) return !badSizeLine;
             bool number = false;
             total = sizeLine.toLongLong(&number);
             if (!number || total < 0) {
                 badSizeLine = true;
-                return;
+                return false;
             }
             sizeKnown = true;
             if (Size) Size(total);
             Bytes = Bytes.sliced(end + 1);
-            if (Bytes.isEmpty()) return;
+            if (Bytes.isEmpty()) return true;
         }
         received += Bytes.size();
-        if (!Sink(Bytes)) sinkFailed = true;
+        sinkFailed = !Sink(Bytes);
+        return !sinkFailed;
     };
     bool shown = false;
-    io.Progress = [&](int64_t) {
-        // Shown, like the progress of writes, for files of 17000 bytes or more.
-        if (Shown != nullptr && sizeKnown && (shown || total >= HexChunkLength / 2)) {
-            const qint64 all = std::max(total, received);
-            const QString allText = SizeText(all, 2);
-            if (!shown) {
-                Shown->Show(DownloadTitle, ProgressText, Counter(QStringLiteral("0B"), allText));
-                Shown->Transferred(0, all);
-                shown = true;
+    if (Shown != nullptr)
+        io.Progress = [&](int64_t) {
+            // Shown, like the progress of writes, for files of 17000 bytes or more.
+            if (sizeKnown && (shown || total >= HexChunkLength / 2)) {
+                const qint64 all = std::max(total, received);
+                const QString allText = SizeText(all, 2);
+                if (!shown) {
+                    Shown->Show(DownloadTitle, ProgressText,
+                                Counter(QStringLiteral("0B"), allText));
+                    Shown->Transferred(0, all);
+                    shown = true;
+                }
+                if (Shown->IsShowing()) {
+                    Shown->Update(PercentHalfEven(received, all),
+                                  Counter(SizeText(received, 2), allText));
+                    Shown->Transferred(received, all);
+                }
             }
-            if (Shown->IsShowing()) {
-                Shown->Update(PercentHalfEven(received, all),
-                              Counter(SizeText(received, 2), allText));
-                Shown->Transferred(received, all);
-            }
-        }
-        return !sinkFailed && !badSizeLine;
-    };
+            return true;
+        };
     const TStreamResult result = FFiles.Runner().ExecuteStream(command, io);
     if (shown && Shown->IsShowing()) Shown->Hide();
     if (!result.Opened) return std::nullopt;
@@ -318,11 +320,11 @@ std::optional<bool> THexTransfer::WriteStream(const THostPath& FilePath, QIODevi
     qint64 taken = 0;
     QString localError;
     TStreamIo io;
-    io.Started = [&] {
-        if (Progress == nullptr) return;
-        Progress->Show(ProgressTitle, ProgressText, Counter(QStringLiteral("0B"), total));
-        Progress->Transferred(0, Size);
-    };
+    if (Progress != nullptr)
+        io.Started = [&] {
+            Progress->Show(ProgressTitle, ProgressText, Counter(QStringLiteral("0B"), total));
+            Progress->Transferred(0, Size);
+        };
     // Runs where the runner runs each step.
     io.Source = [&] {
         if (taken >= Size || !localError.isEmpty()) return QByteArray();
@@ -335,13 +337,14 @@ std::optional<bool> THexTransfer::WriteStream(const THostPath& FilePath, QIODevi
         taken += next.size();
         return next;
     };
-    io.Progress = [&](int64_t Sent) {
-        if (Progress != nullptr && Progress->IsShowing()) {
-            Progress->Update(PercentHalfEven(Sent, Size), Counter(SizeText(Sent, 2), total));
-            Progress->Transferred(Sent, Size);
-        }
-        return true;
-    };
+    if (Progress != nullptr)
+        io.Progress = [&](int64_t Sent) {
+            if (Progress->IsShowing()) {
+                Progress->Update(PercentHalfEven(Sent, Size), Counter(SizeText(Sent, 2), total));
+                Progress->Transferred(Sent, Size);
+            }
+            return true;
+        };
     const TStreamResult result = FFiles.Runner().ExecuteStream(command, io);
     if (Progress != nullptr && Progress->IsShowing()) Progress->Hide();
     if (!result.Opened) return std::nullopt;

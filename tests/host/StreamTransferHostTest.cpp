@@ -199,7 +199,10 @@ TEST_F(StreamTransferHost, EmptyStreamsAndTheCommandsOutcome) {
 
     QByteArray got("untouched");
     TStreamIo output;
-    output.Sink = [&](QByteArrayView Bytes) { got.append(Bytes); };
+    output.Sink = [&](QByteArrayView Bytes) {
+        got.append(Bytes);
+        return true;
+    };
     got.clear();
     r = Runner->ExecuteStream(Q("true"), output);
     EXPECT_TRUE(r.Opened);
@@ -378,7 +381,7 @@ TEST_F(StreamTransferHost, ARefusedChannelFallsBackToHexText) {
     TChannelHog hog(*Runner->SshSession);
     ASSERT_GT(hog.Count(), 0u);
     TStreamIo io;
-    io.Sink = [](QByteArrayView) {};
+    io.Sink = [](QByteArrayView) { return true; };
     EXPECT_FALSE(Runner->ExecuteStream(Q("true"), io).Opened);
 
     THexTransfer t(*Runner);
