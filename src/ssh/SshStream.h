@@ -16,7 +16,7 @@ using LIBSSH2_CHANNEL = struct _LIBSSH2_CHANNEL;
 namespace korvath {
 
 // The window a stream channel offers the host: large enough that a link of
-// 100 ms round trip still carries 80 MB/s before the window holds it back.
+// 100 ms round trip still carries 160 MB/s before the window holds it back.
 constexpr uint32_t StreamWindowSize = uint32_t{16} << 20;
 constexpr uint32_t StreamPacketSize = 0x8000;
 // Bytes read from the channel at a time.
@@ -29,15 +29,17 @@ using TStreamSink = std::function<void(QByteArrayView Bytes)>;
 
 // One command on a channel of its own whose standard input and standard
 // output are raw bytes: no conversion, no limit on their size, nothing kept
-// in memory beyond one buffer. The channel's window is StreamWindowSize.
+// in memory beyond one buffer and what libssh2 queues of the window. The
+// channel's window is StreamWindowSize.
 //
 // The operations run without blocking and wait on the socket, checking the
 // link for life as commands do (see ChannelWait.h): a link found dead raises
 // ESshError, and so does a host that neither sends nor takes a byte for the
 // session's time-out once bytes flowed. Cancel, from any thread, stops the
-// operation in progress at its next wait; the channel is then closed without
-// waiting for the host. Operations run one at a time, like every call on the
-// session; between them the session is free for other commands.
+// operation in progress at its next wait (a write first completes the packet
+// it half sent); Finish then closes the channel without waiting for the
+// host. Operations run one at a time, like every call on the session; between
+// them the session is free for other commands.
 class TSshStream final {
 public:
     explicit TSshStream(ISshSessionPtr Session);
