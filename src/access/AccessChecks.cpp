@@ -1,7 +1,7 @@
 #include "access/AccessChecks.h"
 
-#include "servers/ServerRecords.h"
 #include "host/SilentAbort.h"
+#include "servers/ServerRecords.h"
 
 namespace korvath {
 
@@ -36,6 +36,34 @@ bool CheckAccess(TAccess& UserAccess, const TServerState& State, TGuardedAction 
 void RequireAccess(TAccess& UserAccess, const TServerState& State, IPrompts& Prompts,
                    TGuardedAction Action) {
     if (!CheckAccess(UserAccess, State, Action)) AccessError(Prompts, RefusalMessage(Action));
+}
+
+TGuardedAction GuardedAction(TConsoleRight Right) {
+    switch (Right) {
+        case TConsoleRight::RunCommand:
+            return TGuardedAction::RunConsoleCommand;
+        case TConsoleRight::StopServer:
+            return TGuardedAction::StopServer;
+        case TConsoleRight::ChangeWhitelist:
+            return TGuardedAction::ChangeWhitelist;
+        case TConsoleRight::ChangeOps:
+            return TGuardedAction::ChangeOps;
+        case TConsoleRight::BanPlayer:
+            return TGuardedAction::BanPlayer;
+        case TConsoleRight::UnbanPlayer:
+            return TGuardedAction::UnbanPlayer;
+        case TConsoleRight::BanOnlinePlayer:
+            return TGuardedAction::BanOnlinePlayer;
+        case TConsoleRight::KickOnlinePlayer:
+            return TGuardedAction::KickOnlinePlayer;
+    }
+    return TGuardedAction::RunConsoleCommand;
+}
+
+TRequireRight ConsoleGuard(TAccess& UserAccess, const TServerState& State, IPrompts& Prompts) {
+    return [&UserAccess, &State, &Prompts](TConsoleRight Right) {
+        RequireAccess(UserAccess, State, Prompts, GuardedAction(Right));
+    };
 }
 
 }  // namespace korvath

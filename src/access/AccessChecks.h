@@ -5,6 +5,7 @@
 #include "access/AccessRules.h"
 #include "access/AccessTable.h"
 #include "host/Prompts.h"
+#include "servers/ConsoleRights.h"
 
 namespace korvath {
 
@@ -26,5 +27,11 @@ bool CheckAccess(TAccess& UserAccess, const TServerState& State, TGuardedAction 
 // CheckAccess, refusing with the action's own sentence through AccessError.
 void RequireAccess(TAccess& UserAccess, const TServerState& State, IPrompts& Prompts,
                    TGuardedAction Action);
+
+// The guarded action of a console or player-list right.
+TGuardedAction GuardedAction(TConsoleRight Right);
+// The right check of the console and the player lists: RequireAccess on the
+// selected server of State with the user's rules. The three must outlive it.
+TRequireRight ConsoleGuard(TAccess& UserAccess, const TServerState& State, IPrompts& Prompts);
 
 }  // namespace korvath

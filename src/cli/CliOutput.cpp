@@ -19,7 +19,8 @@ int UsageError(const QString& Message) {
 int Failure(QString Message) {
     while (Message.endsWith(QLatin1Char('\n'))) Message.chop(1);
     for (QChar& c : Message)
-        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') &&
+            c != QLatin1Char('\t'))
             c = QLatin1Char('?');
     PrintErr(QStringLiteral("korvath-cli: ") + Message + QLatin1Char('\n'));
     return ExitFailed;
@@ -35,6 +36,22 @@ bool ReadFirstLine(const QString& File, QString& Line, QString& Error) {
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     Line = QString::fromUtf8(line);
     return true;
+}
+
+QString TabField(const QString& Value) {
+    QString out;
+    out.reserve(Value.size());
+    for (const QChar c : Value) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else
+            out += c;
+    }
+    return out;
 }
 
 }  // namespace korvath::cli

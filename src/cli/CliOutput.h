@@ -10,8 +10,12 @@ enum TExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitConnect = 3 };
 
 // Writes Text as UTF-8 and flushes.
 void Print(FILE* Stream, const QString& Text);
-inline void PrintOut(const QString& Text) { Print(stdout, Text); }
-inline void PrintErr(const QString& Text) { Print(stderr, Text); }
+inline void PrintOut(const QString& Text) {
+    Print(stdout, Text);
+}
+inline void PrintErr(const QString& Text) {
+    Print(stderr, Text);
+}
 
 // "korvath-cli: MESSAGE" and the pointer to --help on standard error; ExitUsage.
 int UsageError(const QString& Message);
@@ -19,6 +23,10 @@ int UsageError(const QString& Message);
 // "korvath-cli: MESSAGE" as one line on standard error, control characters
 // (say, from a wrongly deciphered text) shown as "?"; ExitFailed.
 int Failure(QString Message);
+
+// A value as one tab-separated field: a tab, carriage return or backslash
+// inside it written as \t, \r or \\.
+QString TabField(const QString& Value);
 
 // The first line of a local file (a password file), without its line end.
 bool ReadFirstLine(const QString& File, QString& Line, QString& Error);

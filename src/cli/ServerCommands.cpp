@@ -8,30 +8,9 @@
 
 namespace korvath::cli {
 
-namespace {
-
-// A value as one tab-separated field.
-QString Field(const QString& Value) {
-    QString out;
-    out.reserve(Value.size());
-    for (const QChar c : Value) {
-        if (c == QLatin1Char('\\'))
-            out += QStringLiteral("\\\\");
-        else if (c == QLatin1Char('\t'))
-            out += QStringLiteral("\\t");
-        else if (c == QLatin1Char('\r'))
-            out += QStringLiteral("\\r");
-        else
-            out += c;
-    }
-    return out;
-}
-
-}  // namespace
-
 QString ServerLine(const TServer& Server) {
-    return QStringList{Field(Server.UXID), Field(Server.Name), Field(Server.Folder),
-                       Field(Server.Software),
+    return QStringList{TabField(Server.UXID), TabField(Server.Name), TabField(Server.Folder),
+                       TabField(Server.Software),
                        Server.Running() ? QStringLiteral("running") : QStringLiteral("stopped")}
         .join(QLatin1Char('\t'));
 }

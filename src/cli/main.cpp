@@ -12,6 +12,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliOutput.h"
 #include "cli/ConfigCommands.h"
+#include "cli/ConsoleCommands.h"
 #include "cli/FileCommands.h"
 #include "cli/LifecycleCommands.h"
 #include "cli/ServerCommands.h"
@@ -42,9 +43,9 @@ const char* const UsageText =
     "  --settings-dir D    folder of the saved sign-in files (default\n"
     "                      $XDG_DATA_HOME/VelmoraSoftware/Korvath)\n"
     "\n"
-    "Without --host and --password-file, run, get, put, ls, servers and config\n"
-    "sign in with the saved sign-in file (login.ini, login.access or\n"
-    "accesslogin.dat, tried in that order).\n"
+    "Without --host and --password-file, run, get, put, ls, servers, config,\n"
+    "console, send and players sign in with the saved sign-in file (login.ini,\n"
+    "login.access or accesslogin.dat, tried in that order).\n"
     "\n"
     "Commands:\n"
     "  run 'COMMAND'       run a shell command on the host; prints its output to\n"
@@ -87,6 +88,15 @@ const char* const UsageText =
     "                      catalogue line; asks first unless --yes\n"
     "                      These commands act with the rights of the signed-in\n"
     "                      user; create and delete need the host account\n"
+    "  console ID [--follow]\n"
+    "                      print the console of the server with that ID (what the\n"
+    "                      Console page shows); with --follow keep printing what\n"
+    "                      is new, once a second, until interrupted\n"
+    "  send ID TEXT        type the line TEXT into that server's console, as the\n"
+    "                      Console page's Run does; it reaches the game verbatim\n"
+    "  players ID          print that server's players, one LIST<TAB>NAME line\n"
+    "                      each: online, whitelist, ops, banned-players and\n"
+    "                      banned-ips (the address as the name)\n"
     "  key make            print the login key of the connection options (--host,\n"
     "                      --port, --user and the password from --password-file, or\n"
     "                      asked on the terminal); does not connect\n"
@@ -163,6 +173,7 @@ std::unique_ptr<TCliCommand> FindCommand(const QString& Command, QStringList& Ar
     if (auto command = FileCommand(Command)) return command;
     if (auto command = ConfigCommand(Command)) return command;
     if (auto command = LifecycleCommand(Command)) return command;
+    if (auto command = ConsoleCommand(Command)) return command;
     return ServerCommand(Command);
 }
 

@@ -1,0 +1,150 @@
+#include "servers/Console.h"
+
+#include "host/ShellWord.h"
+#include "servers/ConsoleSend.h"
+#include "servers/GameServerContract.h"
+
+namespace korvath {
+
+const QString TConsole::OfflineText = QStringLiteral("[Info] Server is offline");
+const QString TConsole::GoneText =
+    QStringLiteral("[Info] Server is offline, state update is required");
+
+namespace {
+
+// The typed words that act on the server instead of reaching its console.
+const QString StartWord = QStringLiteral("start");
+const QString TerminateWord = QStringLiteral("terminate");
+
+// What RunCommand answers when tmux finds no such session (exit status 1).
+const QString SessionGoneError = QStringLiteral("Error Code1:");
+
+// At most this many places in the old text are tried as the start of the new
+// one; a scroll-back of many equal lines is replaced instead of searched.
+constexpr int MaxDropCandidates = 64;
+
+}  // namespace
+
+QString TConsole::CaptureCommand(const QString& ID) {
+    return QStringLiteral("tmux capture-pane -p -t ") +
+           ShellWord(QLatin1Char('=') + ID + QLatin1Char(':')) + QStringLiteral(" -S -");
+}
+
+QStringView TConsole::WithoutEmptyEndLines(QStringView Text) {
+    while (Text.endsWith(QLatin1Char('\n'))) Text.chop(1);
+    return Text;
+}
+
+TConsoleChange TConsole::ChangeFor(QStringView Old, QStringView New) {
+    if (Old.isEmpty() || New.isEmpty()) return {TConsoleChange::TKind::Replace, 0, New.toString()};
+    if (New.startsWith(Old))
+        return {TConsoleChange::TKind::Append, 0, New.mid(Old.size()).toString()};
+    // The host keeps a bounded scroll-back: once it is full, lines at its start
+    // go as new ones come. Look for the line of Old from which on Old is the
+    // start of New; each candidate starts with New's first line.
+    const qsizetype firstLineEnd = New.indexOf(QLatin1Char('\n'));
+    const QStringView firstLine = firstLineEnd < 0 ? New : New.left(firstLineEnd + 1);
+    qsizetype from = 0;
+    for (int tries = 0; tries < MaxDropCandidates; ++tries) {
+        const qsizetype lineStart = Old.indexOf(QLatin1Char('\n'), from);
+        if (lineStart < 0) break;
+        const qsizetype candidate = Old.indexOf(firstLine, lineStart + 1);
+        if (candidate < 0) break;
+        // Only the start of a line counts.
+        if (Old[candidate - 1] == QLatin1Char('\n') && New.startsWith(Old.mid(candidate)))
+            return {TConsoleChange::TKind::Append, candidate,
+                    New.mid(Old.size() - candidate).toString()};
+        from = candidate;
+    }
+    return {TConsoleChange::TKind::Replace, 0, New.toString()};
+}
+
+void TConsole::Show(const QString& NewText) {
+    const QStringView newView = WithoutEmptyEndLines(NewText);
+    const TConsoleChange change = ChangeFor(ViewText(), newView);
+    FConsoleText = NewText;
+    FViewLength = newView.size();
+    if (ShowChange) ShowChange(change);
+}
+
+void TConsole::CaptureConsole() {
+    if (!FServers.HasSelection()) return;
+    const TServer server = FServers.CurrentServer();
+    QString newText;
+    if (server.Running()) {
+        const bool ok = FRunner.RunCommand(CaptureCommand(server.UXID), newText, true, true);
+        // The capture ends with a line feed.
+        newText.chop(1);
+        if (KeepLogs && !ok) return;
+        // tmux no longer finds the session: the game ended since the session
+        // list was last read.
+        if (!ok && newText.startsWith(SessionGoneError)) newText = GoneText;
+    } else {
+        newText = OfflineText;
+        if (KeepLogs && !FConsoleText.isEmpty() && FConsoleText != newText) return;
+    }
+    if (newText == FConsoleText) return;
+    Show(newText);
+}
+
+void TConsole::SendConsoleCommand(const QString& SessionName, const QString& Text) {
+    const bool runs = FServers.HasSelection() && FServers.CurrentServer().Running();
+    korvath::SendConsoleCommand(FRunner, runs, SessionName, Text, [this] { CaptureConsole(); });
+}
+
+void TConsole::SendServerCommand(int SessionIndex, const QString& Text) {
+    if (SessionIndex < 0 || SessionIndex >= FServers.Sessions.size()) return;
+    SendConsoleCommand(FServers.Sessions[SessionIndex].ID, Text);
+}
+
+void TConsole::RunConsoleInput(QString& CommandLine) {
+    FRequireRight(TConsoleRight::RunCommand);
+    const QString text = CommandLine;
+    if (text.isEmpty()) return;
+    // Stepping back exactly once, to the latest command, and running it again
+    // adds no slot.
+    if (CommandHistoryIndex != CommandHistory.size() - 2) {
+        CommandHistory.last() = text;
+        CommandHistory.append(QString());
+    }
+    CommandHistoryIndex = static_cast<int>(CommandHistory.size() - 1);
+    CommandLine.clear();
+
+    if (!FServers.HasSelection()) return;
+    const TServer server = FServers.CurrentServer();
+    if (text == StartWord && !server.Running()) {
+        if (StartServer) StartServer();
+    } else if (text == TerminateWord && server.Running()) {
+        if (TerminateServer) TerminateServer();
+    } else {
+        if (text == GameServer::StopCommand && server.Running())
+            FRequireRight(TConsoleRight::StopServer);
+        SendConsoleCommand(server.UXID, text);
+    }
+    CaptureConsole();
+}
+
+void TConsole::HistoryUp(QString& CommandLine) {
+    if (CommandHistoryIndex <= 0) return;
+    CommandHistory[CommandHistoryIndex] = CommandLine;
+    --CommandHistoryIndex;
+    CommandLine = CommandHistory[CommandHistoryIndex];
+}
+
+void TConsole::HistoryDown(QString& CommandLine) {
+    if (CommandHistoryIndex >= CommandHistory.size() - 1) return;
+    CommandHistory[CommandHistoryIndex] = CommandLine;
+    ++CommandHistoryIndex;
+    CommandLine = CommandHistory[CommandHistoryIndex];
+}
+
+void TConsole::ClearConsole() {
+    const bool shown = !FConsoleText.isEmpty();
+    FConsoleText.clear();
+    FViewLength = 0;
+    CommandHistory = CommandHistory.mid(0, 1);
+    CommandHistoryIndex = 0;
+    if (shown && ShowChange) ShowChange({TConsoleChange::TKind::Replace, 0, QString()});
+}
+
+}  // namespace korvath

@@ -1,0 +1,267 @@
+#include "servers/PlayerLists.h"
+
+#include <string>
+
+namespace korvath {
+
+const QString TPlayerLists::DeleteLabel = QString::fromUtf8("  \U0001F5D1\uFE0F  Delete  ");
+const QString TPlayerLists::KickLabel = QString::fromUtf8("  \U0001FA93  Kick  ");
+const QString TPlayerLists::BanLabel = QString::fromUtf8("  \u274E   Ban  ");
+const QString TPlayerLists::NotFound = QStringLiteral("Not Found");
+const QString TPlayerLists::OfflineText = QStringLiteral("Server is currently offline.");
+
+namespace {
+
+using TKind = TPlayerLists::TKind;
+
+const std::array<TPlayerListTexts, TPlayerLists::KindCount>& AllTexts() {
+    static const std::array<TPlayerListTexts, TPlayerLists::KindCount> texts = {{
+        {QStringLiteral("Whitelisted"), QStringLiteral("Whitelisted players"),
+         QStringLiteral("Add player"), QStringLiteral("Add to whitelist"),
+         QStringLiteral("Enter the username to add to the whitelist.")},
+        {QStringLiteral("Server Operators"), QStringLiteral("Server operators"),
+         QStringLiteral("Add player"), QStringLiteral("Add server operator"),
+         QStringLiteral("Enter the username to make an op.")},
+        {QStringLiteral("Banned Players"), QStringLiteral("Banned players"),
+         QStringLiteral("Add player"), QStringLiteral("Ban a player"),
+         QStringLiteral("Enter the username to ban them.")},
+        {QStringLiteral("Banned IPs"), QStringLiteral("Banned IPs"), QStringLiteral("Add IP"),
+         QStringLiteral("Ban a IP"), QStringLiteral("Enter the IP to blacklist it.")},
+    }};
+    return texts;
+}
+
+TConsoleRight AddRight(TKind Kind) {
+    switch (Kind) {
+        case TKind::Whitelist:
+            return TConsoleRight::ChangeWhitelist;
+        case TKind::Ops:
+            return TConsoleRight::ChangeOps;
+        case TKind::BannedPlayers:
+        case TKind::BannedIps:
+            return TConsoleRight::BanPlayer;
+    }
+    return TConsoleRight::BanPlayer;
+}
+
+TConsoleRight RemoveRight(TKind Kind) {
+    switch (Kind) {
+        case TKind::Whitelist:
+            return TConsoleRight::ChangeWhitelist;
+        case TKind::Ops:
+            return TConsoleRight::ChangeOps;
+        case TKind::BannedPlayers:
+        case TKind::BannedIps:
+            return TConsoleRight::UnbanPlayer;
+    }
+    return TConsoleRight::UnbanPlayer;
+}
+
+std::string Key(const QString& Text) {
+    return Text.toStdString();
+}
+
+// A member's value as text: a string as it is, anything else as JSON.
+QString ValueText(const TPlayerJson& Entry, const QString& Name) {
+    if (!Entry.is_object()) return {};
+    const auto it = Entry.find(Key(Name));
+    if (it == Entry.end() || it->is_null()) return {};
+    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump(-1, ' ', false, TPlayerJson::error_handler_t::replace));
+}
+
+// Text with only the letters A to Z made small, so that positions agree.
+QString AsciiLower(const QString& Text) {
+    QString out = Text;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
+    return out;
+}
+
+qsizetype Occurrences(const QString& Text, const QString& What) {
+    qsizetype count = 0;
+    for (qsizetype at = Text.indexOf(What); at >= 0; at = Text.indexOf(What, at + What.size()))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+TPlayerLists::TPlayerLists(THexTransfer& Transfer, const TServerState& Servers, TConsole& Console,
+                           TRequireRight RequireRight, IPrompts& Prompts)
+    : FTransfer(Transfer),
+      FServers(Servers),
+      FConsole(Console),
+      FRequireRight(std::move(RequireRight)),
+      FPrompts(Prompts) {
+    for (TPlayerJson& list : PlayerLists) list = TPlayerJson::array();
+}
+
+const TPlayerListTexts& TPlayerLists::Texts(TKind Kind) {
+    return AllTexts()[static_cast<size_t>(Kind)];
+}
+
+const GameServer::TPlayerListContract& TPlayerLists::Contract(TKind Kind) {
+    return GameServer::PlayerLists[static_cast<size_t>(Kind)];
+}
+
+bool TPlayerLists::ServerRuns() const {
+    return FServers.HasSelection() && FServers.CurrentServer().Running();
+}
+
+TPlayerJson TPlayerLists::ParseList(const QString& Text) {
+    TPlayerJson parsed = TPlayerJson::parse(Text.toStdString(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array()) return TPlayerJson::array();
+    return parsed;
+}
+
+QString TPlayerLists::ListText(const TPlayerJson& List) {
+    return QString::fromStdString(List.dump(4, ' ', false, TPlayerJson::error_handler_t::replace));
+}
+
+QString TPlayerLists::ReadServerFile(const QString& Name) {
+    if (!FServers.HasSelection()) return {};
+    return FTransfer.LoadFileText(HostPaths::ServerFile(FServers.CurrentServer().Folder, Name));
+}
+
+bool TPlayerLists::WriteServerFile(const QString& Name, const QString& Text) {
+    if (!FServers.HasSelection()) return false;
+    return FTransfer.WriteFileText(HostPaths::ServerFile(FServers.CurrentServer().Folder, Name),
+                                   Text);
+}
+
+void TPlayerLists::LoadPlayerLists() {
+    for (const GameServer::TPlayerListContract& contract : GameServer::PlayerLists)
+        List(contract.Kind) = ParseList(ReadServerFile(contract.File));
+}
+
+bool TPlayerLists::SavePlayerList(TKind Kind) {
+    const bool ok = WriteServerFile(Contract(Kind).File, ListText(List(Kind)));
+    LastError = ok ? QString() : FTransfer.LastError;
+    return ok;
+}
+
+void TPlayerLists::SaveOrComplain(TKind Kind) {
+    if (SavePlayerList(Kind)) return;
+    // The list in view would otherwise show an edit the file never got.
+    FPrompts.ShowMessage(
+        QStringLiteral("Players && Bans"),
+        QStringLiteral("Could not write ") + Contract(Kind).File + QStringLiteral(": ") + LastError,
+        TMsgKind::Error);
+    LoadPlayerLists();
+}
+
+int TPlayerLists::RowCount(TKind Kind) const {
+    return static_cast<int>(List(Kind).size());
+}
+
+QString TPlayerLists::EntryName(TKind Kind, int Row) const {
+    if (Row < 0 || Row >= RowCount(Kind)) return {};
+    return ValueText(List(Kind)[static_cast<size_t>(Row)], Contract(Kind).Key);
+}
+
+QString TPlayerLists::EntryExpires(TKind Kind, int Row) const {
+    if (Row < 0 || Row >= RowCount(Kind)) return NotFound;
+    const QString expires = ValueText(List(Kind)[static_cast<size_t>(Row)], GameServer::ExpiresKey);
+    return expires.isEmpty() ? NotFound : expires;
+}
+
+void TPlayerLists::SendGameCommand(const QString& Text) {
+    FConsole.SendServerCommand(FServers.CurrentServer().SessionIndex, Text);
+}
+
+void TPlayerLists::AddPlayerListEntry(TKind Kind, bool Shift) {
+    FRequireRight(AddRight(Kind));
+    const TPlayerListTexts& texts = Texts(Kind);
+    const std::optional<QString> answer =
+        FPrompts.InputBox(texts.InputTitle, texts.InputPrompt, QString());
+    if (!answer) return;
+    const GameServer::TPlayerListContract& contract = Contract(Kind);
+    if (!ServerRuns() || Shift) {
+        TPlayerJson entry = TPlayerJson::object();
+        entry[Key(contract.Key)] = answer->toStdString();
+        if (contract.HasExpires) entry[Key(GameServer::ExpiresKey)] = "forever";
+        List(Kind).push_back(std::move(entry));
+        SaveOrComplain(Kind);
+        return;
+    }
+    SendGameCommand(contract.AddCommand + *answer);
+    LoadPlayerLists();
+}
+
+void TPlayerLists::RemovePlayerListEntry(TKind Kind, int Row, bool OnDeleteLabel, bool Shift) {
+    FRequireRight(RemoveRight(Kind));
+    if (!OnDeleteLabel || Row < 0 || Row >= RowCount(Kind)) return;
+    if (!ServerRuns() || Shift) {
+        List(Kind).erase(static_cast<size_t>(Row));
+        SaveOrComplain(Kind);
+        return;
+    }
+    SendGameCommand(Contract(Kind).RemoveCommand + EntryName(Kind, Row));
+    LoadPlayerLists();
+}
+
+QString TPlayerLists::StatusText(int Joins, int Leaves) {
+    return QStringLiteral("Status: %1 joins, %2 disconnects").arg(Joins).arg(Leaves);
+}
+
+TOnlineScan TPlayerLists::ScanOnlinePlayers(const QString& ConsoleText) {
+    QString flat = ConsoleText;
+    flat.remove(QLatin1Char('\n'));
+    flat.remove(QLatin1Char('\r'));
+    const QString lower = AsciiLower(flat);
+    const QString joined = GameServer::JoinedSuffix;
+    const QString left = GameServer::LeftSuffix;
+
+    TOnlineScan scan;
+    scan.Joins = static_cast<int>(Occurrences(lower, joined));
+    scan.Leaves = static_cast<int>(Occurrences(lower, left));
+    // The name before a message: after the nearest space 1 to 20 characters
+    // in front of it, so at most 19 characters long.
+    constexpr qsizetype NameReach = 20;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype join = lower.indexOf(joined, at);
+        const qsizetype leave = lower.indexOf(left, at);
+        if (join < 0 && leave < 0) break;
+        const bool isJoin = leave < 0 || (join >= 0 && join < leave);
+        const qsizetype match = isJoin ? join : leave;
+        for (qsizetype back = 1; back <= NameReach && match - back >= 0; ++back) {
+            if (lower[match - back] != QLatin1Char(' ')) continue;
+            const QString name = flat.mid(match - back + 1, back - 1);
+            if (isJoin)
+                scan.Players.append(name);
+            else
+                scan.Players.removeOne(name);
+            break;
+        }
+        at = match + 1;
+    }
+    return scan;
+}
+
+void TPlayerLists::UpdateOnlinePlayers() {
+    OnlinePlayers.clear();
+    Status.clear();
+    if (!ServerRuns()) return;
+    FConsole.CaptureConsole();
+    const TOnlineScan scan = ScanOnlinePlayers(FConsole.ConsoleText());
+    OnlinePlayers = scan.Players;
+    Status = StatusText(scan.Joins, scan.Leaves);
+}
+
+void TPlayerLists::BanOnlinePlayer(int Row) {
+    FRequireRight(TConsoleRight::BanOnlinePlayer);
+    if (Row < 0 || Row >= OnlinePlayers.size()) return;
+    SendGameCommand(GameServer::BanCommand + OnlinePlayers[Row]);
+    LoadPlayerLists();
+}
+
+void TPlayerLists::KickOnlinePlayer(int Row) {
+    FRequireRight(TConsoleRight::KickOnlinePlayer);
+    if (Row < 0 || Row >= OnlinePlayers.size()) return;
+    SendGameCommand(GameServer::KickCommand + OnlinePlayers[Row]);
+    LoadPlayerLists();
+}
+
+}  // namespace korvath

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
+
+#include "CliProcess.h"
+#include "HostTree.h"
+#include "TestHost.h"
+#include "TestText.h"
+#include "host/FormatText.h"
+#include "host/HexTransfer.h"
+#include "host/HostPaths.h"
+#include "host/SilentAbort.h"
+#include "servers/Console.h"
+#include "servers/PlayerLists.h"
+
+// The console and the player lists against the stand-in game server of
+// host/standin/ on the real test host: made and started as the client makes
+// and starts a server, then captured, typed into and read.
+
+using namespace korvath;
+using test::HostShell;
+using test::Q;
+
+namespace {
+
+const QString StandinEntry = Q("korvath-standin-1.20.4");
+const QString StandinDir = Q(KORVATH_SOURCE_DIR "/host/standin/");
+
+QString Quote(QString Text) {
+    return QLatin1Char('\'') + Text.replace(Q("'"), Q("'\\''")) + QLatin1Char('\'');
+}
+
+QString StandinBundle() {
+    QProcess p;
+    p.start(Q("bash"), {StandinDir + Q("install-standin.sh"), Q("--bundle")});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        throw std::runtime_error("install-standin.sh --bundle failed");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// One stand-in server in the catalogue, started; the console and the lists
+// work on it as the selected server, with the rights in Held.
+class ConsoleHost : public test::FreshHostTest {
+protected:
+    void SetUp() override {
+        FreshHostTest::SetUp();
+        if (Host == nullptr) return;
+        HostShell(StandinBundle());
+        Transfer = std::make_unique<THexTransfer>(*Runner);
+        static int counter = 0;
+        ID = Q("kvconsole%1n%2").arg(getpid()).arg(++counter);
+        Folder = ID + Q("-files");
+        HostShell(
+            FormatS(Q("mkdir ~/Servers/%S && cp ~/Servers/Data/Templates/eula.txt "
+                      "~/Servers/Data/Templates/start.sh ~/Servers/%S/ && "
+                      "cp ~/Servers/Data/Software/%S/* ~/Servers/%S/ -r && "
+                      "cp ~/Servers/Data/Templates/template.sh %S"),
+                    {Folder, Folder, StandinEntry, Folder, HostPaths::ServiceScript(ID).Text()}));
+        const std::optional<QString> script =
+            FormatText(Transfer->LoadFileText(HostPaths::ServiceScript(ID)), {ID, Folder});
+        ASSERT_TRUE(script.has_value());
+        ASSERT_TRUE(Transfer->WriteFileText(HostPaths::ServiceScript(ID), *script));
+        HostShell(Q("echo ") +
+                  Quote(Q("Console Test,") + ID + Q(",") + Folder + Q(",") + StandinEntry) +
+                  Q(" >> ~/Servers/Data/info.conf"));
+        TServer server;
+        server.UXID = ID;
+        server.Folder = Folder;
+        State.Servers = {server};
+        State.SelectedServer = 0;
+        Console = std::make_unique<TConsole>(*Runner, State, [this](TConsoleRight R) {
+            Checked.push_back(R);
+            if (std::find(Held.begin(), Held.end(), R) == Held.end()) SilentAbort();
+        });
+        Console->StartServer = [this] { Actions.append(Q("start")); };
+        Console->TerminateServer = [this] { Actions.append(Q("terminate")); };
+    }
+
+    void TearDown() override {
+        if (!ID.isEmpty()) HostShell(Q("tmux kill-session -t '=") + ID + Q("' 2>/dev/null; true"));
+    }
+
+    bool Run(const QString& Command) {
+        QString data;
+        return Runner->RunCommand(Command, data, true, true);
+    }
+    // Starts the server and waits until the game is ready.
+    void Start() {
+        ASSERT_TRUE(Run(HostPaths::ServiceScript(ID).Text()));
+        ASSERT_TRUE(WaitForConsole(Q("Done (")));
+        SetRunning(true);
+    }
+    // What the session list would say.
+    void SetRunning(bool Running) {
+        State.Sessions.clear();
+        if (Running) State.Sessions = {TSession{Q("other"), {}}, TSession{ID, {}}};
+        State.UpdateSessionIndexes();
+    }
+    // Waits on the host, at most about 10 s, until Check succeeds.
+    bool WaitFor(const QString& Check) {
+        return Run(Q("for i in $(seq 100); do ") + Check +
+                   Q(" && exit 0; sleep 0.1; done; exit 1"));
+    }
+    // Waits until the game has printed a message holding Text.
+    bool WaitForConsole(const QString& Text) {
+        return WaitFor(Q("tmux capture-pane -p -J -S - -t '=") + ID + Q(":' | grep -qF -- ") +
+                       Quote(Q("]: ") + Text));
+    }
+    bool WaitForStop() { return WaitFor(Q("! tmux has-session -t '=") + ID + Q("' 2>/dev/null")); }
+    // Types Line as the command line's Enter does; false when refused.
+    bool Type(const QString& Line) {
+        QString line = Line;
+        return RunGuarded([&] { Console->RunConsoleInput(line); });
+    }
+    QString ReadFile(const QString& Name) {
+        return Transfer->LoadFileText(HostPaths::ServerFile(Folder, Name));
+    }
+
+    std::unique_ptr<THexTransfer> Transfer;
+    QString ID, Folder;
+    TServerState State;
+    std::unique_ptr<TConsole> Console;
+    std::vector<TConsoleRight> Held{TConsoleRight::RunCommand, TConsoleRight::StopServer};
+    std::vector<TConsoleRight> Checked;
+    QStringList Actions;
+};
+
+}  // namespace
+
+TEST_F(ConsoleHost, CapturesTheRunningServerAndTypesWhatTheUserTyped) {
+    Start();
+    Console->CaptureConsole();
+    EXPECT_TRUE(Console->ConsoleText().contains(Q("Starting minecraft server version 1.20.4")));
+    EXPECT_TRUE(Console->ViewText().contains(Q("For help, type \"help\"")));
+    EXPECT_FALSE(Console->ViewText().endsWith(QLatin1Char('\n')));
+
+    // Lines the shell, tmux or the game might take for something else reach
+    // the game as typed; the capture after the send shows the game's answer
+    // as soon as the game has given it.
+    const QString lines[] = {
+        Q("say a\"b\\c$(touch${IFS}pwned)'x`id` %s ~ *"),
+        Q("say ends with;"),
+        Q("say -t =other: Enter C-m"),
+    };
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        ASSERT_TRUE(Type(line));
+        ASSERT_TRUE(WaitForConsole(Q("[Not Secure] [Server] ") + line.mid(4)));
+        Console->CaptureConsole();
+        // The pane wraps long lines.
+        EXPECT_TRUE(QString(Console->ConsoleText())
+                        .remove(QLatin1Char('\n'))
+                        .contains(Q("]: [Not Secure] [Server] ") + line.mid(4)));
+    }
+    EXPECT_FALSE(Run(Q("ls ~/pwned ~/Servers/") + Folder + Q("/pwned")));
+    // Words the console takes for the server only in the other state, or in
+    // another letter case, are the game's; "terminate" while running is not.
+    for (const QString& line : {Q("start"), Q("Stop"), Q("C-c")}) {
+        ASSERT_TRUE(Type(line));
+        ASSERT_TRUE(WaitForConsole(line + Q("<--[HERE]"))) << line.toStdString();
+    }
+    ASSERT_TRUE(Type(Q("terminate")));
+    EXPECT_EQ(Actions, QStringList{Q("terminate")});
+    EXPECT_TRUE(Run(Q("tmux has-session -t '=") + ID + Q("'")));
+
+    // Without the right nothing is typed, not even an empty line is looked at.
+    Held = {};
+    Checked.clear();
+    EXPECT_FALSE(Type(QString()));
+    EXPECT_FALSE(Type(Q("say not allowed")));
+    EXPECT_EQ(Checked, (std::vector{TConsoleRight::RunCommand, TConsoleRight::RunCommand}));
+    // stop needs its own right.
+    Held = {TConsoleRight::RunCommand};
+    EXPECT_FALSE(Type(Q("stop")));
+    ASSERT_TRUE(Type(Q("say still here")));
+    ASSERT_TRUE(WaitForConsole(Q("[Not Secure] [Server] still here")));
+    EXPECT_FALSE(Console->ConsoleText().contains(Q("say not allowed")));
+    EXPECT_FALSE(Console->ConsoleText().contains(Q("Stopping the server")));
+}
+
+// A stopped server: the gone text until the session list is read again, then
+// the offline text; with keep-logs the last log stays.
+TEST_F(ConsoleHost, ShowsTheOfflineTextsAndKeepsLogsWhenAsked) {
+    for (const bool keepLogs : {false, true}) {
+        SCOPED_TRACE(keepLogs ? "keep logs" : "follow the server");
+        Console->ClearConsole();
+        Console->KeepLogs = keepLogs;
+        Start();
+        Console->CaptureConsole();
+        const QString log = Console->ConsoleText();
+        ASSERT_TRUE(log.contains(Q("Done (")));
+        ASSERT_TRUE(Type(Q("stop")));
+        ASSERT_TRUE(WaitForStop());
+        // The session list still says it runs. The capture right after the
+        // send may have found the session gone already.
+        const QString shown = Console->ConsoleText();
+        if (keepLogs) {
+            ASSERT_TRUE(shown.contains(Q("Done (")));
+        }
+        Console->CaptureConsole();
+        EXPECT_EQ(Console->ConsoleText(), keepLogs ? shown : TConsole::GoneText);
+        SetRunning(false);
+        Console->CaptureConsole();
+        EXPECT_EQ(Console->ConsoleText(), keepLogs ? shown : TConsole::OfflineText);
+        // "start" typed while it is stopped is the Start action.
+        Actions.clear();
+        ASSERT_TRUE(Type(Q("start")));
+        EXPECT_EQ(Actions, QStringList{Q("start")});
+    }
+    // Picking another (stopped) server with keep-logs on shows it offline.
+    Console->ClearConsole();
+    Console->CaptureConsole();
+    EXPECT_EQ(Console->ConsoleText(), TConsole::OfflineText);
+}
+
+// korvath-cli console, send and players on the same core.
+TEST_F(ConsoleHost, CommandLineClientReadsAndTypesIntoTheConsole) {
+    static QTemporaryDir knownHosts;
+    const QStringList conn =
+        test::CliConnection(*Host, knownHosts.filePath(Q("known_hosts")), Host->PasswordFile);
+    const auto cli = [&conn](const QStringList& Args) { return test::RunCli(conn + Args); };
+
+    // A stopped server: the offline text; nothing can be typed into it.
+    test::TCliResult r = cli({Q("console"), ID});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, TConsole::OfflineText + QLatin1Char('\n'));
+    r = cli({Q("send"), ID, Q("say hi")});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, Q("korvath-cli: ") + ID + Q(" is not running\n"));
+
+    Start();
+    const QString hostile = Q("say a\"b\\c$(touch${IFS}pwned)'x`id` ;");
+    r = cli({Q("send"), ID, hostile});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    ASSERT_TRUE(WaitForConsole(Q("[Not Secure] [Server] ") + hostile.mid(4)));
+    r = cli({Q("send"), ID, Q("")});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+
+    r = cli({Q("console"), ID});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.startsWith(Q("[")));
+    EXPECT_TRUE(r.Out.contains(Q("Starting minecraft server version 1.20.4\n")));
+    EXPECT_TRUE(QString(r.Out).remove(QLatin1Char('\n')).contains(hostile.mid(4)));
+    EXPECT_TRUE(r.Out.endsWith(Q("\n")));
+    EXPECT_FALSE(r.Out.endsWith(Q("\n\n")));
+
+    // --follow prints the scroll-back, then only what is new.
+    QProcess follow;
+    follow.start(Q(KORVATH_CLI_PATH), conn + QStringList{Q("console"), Q("--follow"), ID});
+    const auto waitFor = [&follow](const QString& Text, QString& Seen) {
+        for (int i = 0; i < 100 && !Seen.contains(Text); ++i) {
+            follow.waitForReadyRead(100);
+            Seen += QString::fromUtf8(follow.readAllStandardOutput());
+        }
+        return Seen.contains(Text);
+    };
+    QString seen;
+    EXPECT_TRUE(waitFor(Q("For help, type"), seen));
+    seen.clear();
+    ASSERT_EQ(cli({Q("send"), ID, Q("say followed")}).Code, 0);
+    EXPECT_TRUE(waitFor(Q("[Server] followed\n"), seen)) << seen.toStdString();
+    EXPECT_FALSE(seen.contains(Q("Starting minecraft server"))) << seen.toStdString();
+    follow.kill();
+    follow.waitForFinished();
+
+    // Unknown servers and usage.
+    r = cli({Q("console"), ID + Q("x")});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, Q("korvath-cli: no server with the ID ") + ID + Q("x\n"));
+    EXPECT_EQ(cli({Q("send"), ID}).Code, 2);
+    EXPECT_EQ(cli({Q("console")}).Code, 2);
+}
