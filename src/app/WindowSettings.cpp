@@ -8,6 +8,7 @@
 #include "ui/MainWindow.h"
 #include "ui/ServerView.h"
 #include "ui/pages/ConfigEditorPage.h"
+#include "ui/pages/ConsolePage.h"
 
 namespace korvath::app {
 
@@ -48,6 +49,8 @@ void WindowSettings::FormData(bool Load) {
         if (auto* page = w.serverView()->FindPage<ui::ConfigEditorPage>())
             page->SetFriendlyMode(FFriendlyConfig);
         FKeepLogs = ini.ReadInteger(settings, QStringLiteral("KeepLogs"), 0) != 0;
+        if (ui::ConsolePage* console = w.serverView()->FindPage<ui::ConsolePage>())
+            console->SetKeepLogs(FKeepLogs);
         const int64_t state = ini.ReadInteger(positions, QStringLiteral("State"),
                                               w.isMaximized() ? 2 : (w.isMinimized() ? 1 : 0));
         if (state == 2)
@@ -56,6 +59,8 @@ void WindowSettings::FormData(bool Load) {
             w.setWindowState(Qt::WindowMinimized);
         return;
     }
+    if (const ui::ConsolePage* console = w.serverView()->FindPage<ui::ConsolePage>())
+        FKeepLogs = console->KeepLogs();
     TIniFile ini(file);
     const int state = w.isMaximized() ? 2 : (w.isMinimized() ? 1 : 0);
     ini.WriteInteger(positions, QStringLiteral("State"), state);

@@ -26,7 +26,9 @@ constexpr int MaxDropCandidates = 64;
 }  // namespace
 
 QString TConsole::CaptureCommand(const QString& ID) {
-    return QStringLiteral("tmux capture-pane -p -t ") +
+    // -J joins the lines the pane wrapped at its width, so that the view
+    // wraps them at its own.
+    return QStringLiteral("tmux capture-pane -p -J -t ") +
            ShellWord(QLatin1Char('=') + ID + QLatin1Char(':')) + QStringLiteral(" -S -");
 }
 

@@ -68,7 +68,7 @@ public:
     QStringView ViewText() const { return QStringView(FConsoleText).left(FViewLength); }
 
     // The command that prints the whole scroll-back of the pane of the tmux
-    // session named exactly ID.
+    // session named exactly ID, its wrapped lines joined.
     static QString CaptureCommand(const QString& ID);
 
     // Refreshes the view from the selected server's session. Nothing changes,

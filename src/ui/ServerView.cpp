@@ -85,10 +85,12 @@ QString ServerView::HeaderDetailText() const {
 }
 
 void ServerView::ShowNoServer() {
+    for (ServerPage* page : FPages) page->ForgetServer();
     setCurrentIndex(0);
 }
 
 void ServerView::ShowSelectedServer() {
+    for (ServerPage* page : FPages) page->ForgetServer();
     ApplyPageAccess();
     setCurrentWidget(FServerView);
     ShowServerInformation();
@@ -123,6 +125,8 @@ void ServerView::ApplyPageAccess() {
 
 void ServerView::PageControl1Change() {
     const int current = FTabs->currentIndex();
+    for (ServerPage* page : FPages)
+        if (FTabs->indexOf(page->Widget()) != current) page->NoLongerCurrent();
     for (ServerPage* page : FPages)
         if (FTabs->indexOf(page->Widget()) == current) page->BecameCurrent();
 }

@@ -57,14 +57,14 @@ private:
     std::vector<TConsoleRight> FHeld;
 };
 
-const QString Capture = Q("tmux capture-pane -p -t '=survival:' -S -");
+const QString Capture = Q("tmux capture-pane -p -J -t '=survival:' -S -");
 
 }  // namespace
 
 TEST(Console, CaptureNamesTheSessionExactly) {
     EXPECT_EQ(TConsole::CaptureCommand(Q("survival")), Capture);
     EXPECT_EQ(TConsole::CaptureCommand(Q("my server")),
-              Q("tmux capture-pane -p -t '=my server:' -S -"));
+              Q("tmux capture-pane -p -J -t '=my server:' -S -"));
 }
 
 // Each case: what the console showed before, the server's state, keep-logs,

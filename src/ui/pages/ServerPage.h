@@ -38,8 +38,12 @@ public:
 
     // Fills the page from the selected server (there is one).
     virtual void ShowServer() = 0;
-    // The page became the current tab.
+    // The selection changed or the catalogue was reloaded: what the page
+    // showed of the previous server goes.
+    virtual void ForgetServer() {}
+    // The page became the current tab, or another page did.
     virtual void BecameCurrent() {}
+    virtual void NoLongerCurrent() {}
     // The background work stops and starts again (sign-in, reload, close).
     virtual void PauseTimers() {}
     virtual void ResumeTimers() {}

@@ -1,4 +1,5 @@
 #include "ui/pages/ConfigEditorPage.h"
+#include "ui/pages/ConsolePage.h"
 #include "ui/pages/InformationPage.h"
 #include "ui/pages/ManagementPage.h"
 #include "ui/pages/ServerPage.h"
@@ -10,6 +11,7 @@ namespace korvath::ui {
 QList<ServerPage*> CreateServerPages(const PageContext& Context, QWidget* Parent) {
     return {
         new InformationPage(Context, Parent),
+        new ConsolePage(Context, Parent),
         new ConfigEditorPage(Context, Parent),
         new SoftwarePage(Context, Parent),
         new ManagementPage(Context, Parent),

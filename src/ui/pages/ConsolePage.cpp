@@ -1,0 +1,249 @@
+#include "ui/pages/ConsolePage.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "access/AccessChecks.h"
+#include "access/AccessTable.h"
+#include "host/SilentAbort.h"
+#include "ui/ClientState.h"
+
+namespace korvath::ui {
+
+ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
+    : QWidget(Parent), FContext(Context) {
+    setObjectName(QStringLiteral("consolePage"));
+    TClientState& state = FContext.State;
+    FConsole = std::make_unique<TConsole>(
+        state.Runner, state.Servers,
+        ConsoleGuard(state.Access.UserAccess, state.Servers, FContext.Prompts));
+    FConsole->ShowChange = [this](const TConsoleChange& Change) { ApplyChange(Change); };
+    // Until the lifecycle is connected, the two typed words say so instead of
+    // doing nothing.
+    FConsole->StartServer = [this] {
+        FContext.Prompts.ShowMessage(
+            QStringLiteral("Could not start server"),
+            QStringLiteral("Starting a server from the console is not available in this version."),
+            TMsgKind::Error);
+    };
+    FConsole->TerminateServer = [this] {
+        FContext.Prompts.ShowMessage(
+            QStringLiteral("Could not terminate server"),
+            QStringLiteral(
+                "Terminating a server from the console is not available in this version."),
+            TMsgKind::Error);
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 10, 4, 4);
+    layout->setSpacing(8);
+
+    FOutput = new QPlainTextEdit(this);
+    FOutput->setObjectName(QStringLiteral("consoleOutput"));
+    FOutput->setAccessibleName(QStringLiteral("Console output"));
+    FOutput->setReadOnly(true);
+    FOutput->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    FOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FOutput->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    FOutput->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    FOutput->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit { background: #14171a; color: #d5dbe1; border: 1px solid #2c3238; }"));
+    FOutput->installEventFilter(this);
+    layout->addWidget(FOutput, 1);
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    auto* prompt = new QLabel(QStringLiteral(" > "), this);
+    prompt->setFont(FOutput->font());
+    FCommandLine = new QLineEdit(this);
+    FCommandLine->setObjectName(QStringLiteral("commandLineEdit"));
+    FCommandLine->setAccessibleName(QStringLiteral("Command"));
+    FCommandLine->setPlaceholderText(QStringLiteral("Type a command here then press Enter"));
+    FCommandLine->setFont(FOutput->font());
+    FCommandLine->installEventFilter(this);
+    prompt->setBuddy(FCommandLine);
+    FRunButton = new QPushButton(QStringLiteral("Run"), this);
+    FRunButton->setObjectName(QStringLiteral("runButton"));
+    FRunButton->setAccessibleName(QStringLiteral("Run"));
+    FRunButton->setMinimumWidth(80);
+    line->addWidget(prompt);
+    line->addWidget(FCommandLine, 1);
+    line->addWidget(FRunButton);
+    layout->addLayout(line);
+
+    auto* bottom = new QHBoxLayout;
+    FCopyButton = new QPushButton(QStringLiteral("Copy logs"), this);
+    FCopyButton->setObjectName(QStringLiteral("copyLogsButton"));
+    FCopyButton->setAccessibleName(QStringLiteral("Copy logs"));
+    FKeepLogs = new QCheckBox(QStringLiteral("Keep logs after shutdown"), this);
+    FKeepLogs->setObjectName(QStringLiteral("keepLogsCheckBox"));
+    FKeepLogs->setAccessibleName(QStringLiteral("Keep logs after shutdown"));
+    bottom->addWidget(FCopyButton);
+    bottom->addSpacing(12);
+    bottom->addWidget(FKeepLogs);
+    bottom->addStretch();
+    layout->addLayout(bottom);
+
+    FConsoleUpdate = new QTimer(this);
+    FConsoleUpdate->setObjectName(QStringLiteral("consoleUpdateTimer"));
+    FConsoleUpdate->setInterval(TConsole::UpdateInterval);
+
+    connect(FRunButton, &QPushButton::clicked, this, [this] { RunInput(); });
+    connect(FCopyButton, &QPushButton::clicked, this, [this] {
+        RunGuarded([this] { FContext.Prompts.SetClipboardText(FOutput->toPlainText()); });
+    });
+    connect(FKeepLogs, &QCheckBox::toggled, this,
+            [this](bool Checked) { FConsole->KeepLogs = Checked; });
+    connect(FConsoleUpdate, &QTimer::timeout, this, [this] { ConsoleUpdateTimer(); });
+}
+
+ConsolePage::~ConsolePage() = default;
+
+QString ConsolePage::Caption() const {
+    return QString::fromUtf8(Info(TServPageAccess::Console).Caption);
+}
+
+bool ConsolePage::KeepLogs() const {
+    return FKeepLogs->isChecked();
+}
+
+void ConsolePage::SetKeepLogs(bool Keep) {
+    FKeepLogs->setChecked(Keep);
+    FConsole->KeepLogs = Keep;
+}
+
+bool ConsolePage::UpdateTimerActive() const {
+    return FConsoleUpdate->isActive();
+}
+
+void ConsolePage::ShowServer() {
+    // The session list changed, or a server was picked, while the page shows.
+    if (FCurrent) FConsole->CaptureConsole();
+}
+
+void ConsolePage::ForgetServer() {
+    FConsole->ClearConsole();
+    FCommandLine->clear();
+}
+
+void ConsolePage::BecameCurrent() {
+    FCurrent = true;
+    if (!FPaused) FConsoleUpdate->start();
+    FConsole->CaptureConsole();
+}
+
+void ConsolePage::NoLongerCurrent() {
+    FCurrent = false;
+    FConsoleUpdate->stop();
+}
+
+void ConsolePage::PauseTimers() {
+    FPaused = true;
+    FConsoleUpdate->stop();
+}
+
+void ConsolePage::ResumeTimers() {
+    FPaused = false;
+    if (FCurrent && isVisible()) FConsoleUpdate->start();
+}
+
+void ConsolePage::ConsoleUpdateTimer() {
+    // A tick never runs a command while another is under way.
+    if (FContext.State.Runner.CommandBusy) return;
+    bool failed = false;
+    try {
+        if (!RunGuarded([this] { FConsole->CaptureConsole(); })) failed = true;
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    // Any error switches the timer off until the page is opened again.
+    if (failed) FConsoleUpdate->stop();
+}
+
+void ConsolePage::RunInput() {
+    RunGuarded([this] {
+        QString line = FCommandLine->text();
+        FConsole->RunConsoleInput(line);
+        FCommandLine->setText(line);
+    });
+}
+
+void ConsolePage::ApplyChange(const TConsoleChange& Change) {
+    QScrollBar* bar = FOutput->verticalScrollBar();
+    if (Change.Kind == TConsoleChange::TKind::Replace) {
+        FOutput->setPlainText(Change.Text);
+        FOutput->moveCursor(QTextCursor::End);
+        bar->setValue(bar->maximum());
+        return;
+    }
+    // An append keeps what is shown, the user's selection and, unless the view
+    // is at its end, where it is scrolled to.
+    const bool atEnd = bar->value() >= bar->maximum();
+    int value = bar->value();
+    QTextDocument* document = FOutput->document();
+    QTextCursor cursor(document);
+    if (Change.Drop > 0) {
+        const QTextBlock last = document->findBlock(static_cast<int>(Change.Drop));
+        for (QTextBlock b = document->begin(); b.isValid() && b != last; b = b.next())
+            value -= b.lineCount();
+        cursor.setPosition(static_cast<int>(Change.Drop), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    if (!Change.Text.isEmpty()) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(Change.Text);
+    }
+    bar->setValue(atEnd ? bar->maximum() : std::max(0, value));
+}
+
+bool ConsolePage::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() != QEvent::KeyPress) return QWidget::eventFilter(Watched, Event);
+    auto* key = static_cast<QKeyEvent*>(Event);
+    if (Watched == FCommandLine) {
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                RunInput();
+                return true;
+            case Qt::Key_Up:
+            case Qt::Key_Down: {
+                QString line = FCommandLine->text();
+                if (key->key() == Qt::Key_Up)
+                    FConsole->HistoryUp(line);
+                else
+                    FConsole->HistoryDown(line);
+                FCommandLine->setText(line);
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+    if (Watched == FOutput) {
+        // A character typed into the output view continues the command line;
+        // with Ctrl or Alt held the key is the view's own (Ctrl+C copies).
+        const Qt::KeyboardModifiers held =
+            key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const QString text = key->text();
+        if (held == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint()) {
+            FCommandLine->setFocus();
+            FCommandLine->insert(text);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+}  // namespace korvath::ui

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "servers/Console.h"
+#include "ui/pages/ServerPage.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace korvath::ui {
+
+// The "Console" page: the selected server's console output, read-only and
+// refreshed once a second while the page is current, the " > " command line
+// with "Run", "Copy logs" and "Keep logs after shutdown". Its work is done by
+// TConsole, which the "Players && Bans" page shares.
+class ConsolePage final : public QWidget, public ServerPage {
+    Q_OBJECT
+public:
+    ConsolePage(const PageContext& Context, QWidget* Parent);
+    ~ConsolePage() override;
+
+    TServPageAccess PageAccess() const override { return TServPageAccess::Console; }
+    QString Caption() const override;
+    QWidget* Widget() override { return this; }
+    void ShowServer() override;
+    void ForgetServer() override;
+    void BecameCurrent() override;
+    void NoLongerCurrent() override;
+    void PauseTimers() override;
+    void ResumeTimers() override;
+
+    TConsole& Console() { return *FConsole; }
+    // "Keep logs after shutdown", as the settings file keeps it.
+    bool KeepLogs() const;
+    void SetKeepLogs(bool Keep);
+    bool UpdateTimerActive() const;
+
+    QPlainTextEdit* outputView() const { return FOutput; }
+    QLineEdit* commandLine() const { return FCommandLine; }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void ApplyChange(const TConsoleChange& Change);
+    void RunInput();
+    void ConsoleUpdateTimer();
+
+    PageContext FContext;
+    std::unique_ptr<TConsole> FConsole;
+    QPlainTextEdit* FOutput = nullptr;
+    QLineEdit* FCommandLine = nullptr;
+    QPushButton* FRunButton = nullptr;
+    QPushButton* FCopyButton = nullptr;
+    QCheckBox* FKeepLogs = nullptr;
+    QTimer* FConsoleUpdate = nullptr;
+    bool FCurrent = false;
+    bool FPaused = false;
+};
+
+}  // namespace korvath::ui

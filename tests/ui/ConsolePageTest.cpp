@@ -1,0 +1,187 @@
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+
+#include "DemoHost.h"
+#include "HostTree.h"
+#include "ScriptedPrompts.h"
+#include "TestHost.h"
+#include "access/LoginFiles.h"
+#include "access/SignIn.h"
+#include "app/Client.h"
+#include "ui/ClientState.h"
+#include "ui/MainWindow.h"
+#include "ui/ServerView.h"
+#include "ui/Theme.h"
+#include "ui/pages/ConsolePage.h"
+#include "ui/pages/InformationPage.h"
+
+using namespace korvath;
+
+// The "Console" page of the real main window, offscreen, signed in to the
+// test host with the demo servers (Survival World runs the stand-in).
+class ConsolePageTest : public QObject {
+    Q_OBJECT
+
+    const test::TTestHost* host = nullptr;
+    QTemporaryDir home;
+
+    struct Window {
+        ui::TClientState state;
+        test::ScriptedPrompts prompts;
+        std::unique_ptr<app::Client> client;
+        ui::ConsolePage* page = nullptr;
+        QTabWidget* tabs = nullptr;
+    };
+
+    std::unique_ptr<Window> SignedIn() {
+        const QString folder = SettingsFolder(home.path());
+        TCredentials c;
+        c.Host = host->Host;
+        c.Port = host->Port;
+        c.Username = host->User;
+        c.Password = host->Password;
+        if (!WriteLogin(folder + LoginIniName, c)) return nullptr;
+        QFile known(home.filePath(QStringLiteral("known_hosts")));
+        if (!known.open(QIODevice::WriteOnly | QIODevice::Truncate)) return nullptr;
+        known.write(QStringLiteral("[%1]:%2 %3\n")
+                        .arg(host->Host)
+                        .arg(host->Port)
+                        .arg(host->HostKeyLine.section(QLatin1Char(' '), 0, 1))
+                        .toUtf8());
+        known.close();
+        auto w = std::make_unique<Window>();
+        w->client = std::make_unique<app::Client>(w->state, &w->prompts);
+        w->client->signIn().DataRoot = home.path();
+        w->client->signIn().KnownHostsFile = known.fileName();
+        if (!w->client->signIn().BeginLogin()) return nullptr;
+        w->page = w->client->window().serverView()->FindPage<ui::ConsolePage>();
+        w->tabs = w->client->window().findChild<QTabWidget*>(QStringLiteral("serverPages"));
+        w->client->window().resize(1180, 760);
+        w->client->window().show();
+        return w;
+    }
+
+    void Select(Window& w, const char* ID) {
+        w.client->SelectServer(w.state.Servers.SearchServerID(QString::fromUtf8(ID)));
+        w.tabs->setCurrentWidget(w.page);
+    }
+
+    static void Shot(QWidget& w, const char* name) {
+        const QString dir = qEnvironmentVariable("KORVATH_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QCoreApplication::processEvents();
+        w.grab().save(dir + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QString why;
+        host = test::TTestHost::Get(&why);
+        if (host == nullptr) QSKIP(qPrintable(why));
+        QVERIFY(home.isValid());
+        if (!qEnvironmentVariableIsEmpty("KORVATH_SCREENSHOT_DIR"))
+            ui::ApplyDarkTheme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        test::StopAllServers();
+        test::ResetHostTree();
+        test::InstallStandin();
+        test::MakeDemoServers();
+    }
+
+    void cleanupTestCase() {
+        if (host != nullptr) test::StopAllServers();
+    }
+
+    void showsTheRunningConsoleAndTypesIntoIt() {
+        auto w = SignedIn();
+        QVERIFY(w && w->page && w->tabs);
+        Select(*w, "survival");
+        QPlainTextEdit* output = w->page->outputView();
+        QLineEdit* line = w->page->commandLine();
+        QVERIFY(output->toPlainText().contains(QStringLiteral("For help, type \"help\"")));
+        QVERIFY(w->page->UpdateTimerActive());
+        for (QWidget* control : w->page->findChildren<QWidget*>())
+            if (control->focusPolicy() != Qt::NoFocus)
+                QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+
+        // Typed into the command line, run with Enter; the timer shows the answer.
+        QTest::keyClicks(line, QStringLiteral("say first $HOME"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(line->text(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            output->toPlainText().contains(QStringLiteral("[Server] first $HOME")), 10000);
+
+        // A selection survives an unchanged tick and a tick that appends.
+        QTextCursor selection(output->document());
+        selection.setPosition(0);
+        selection.setPosition(10, QTextCursor::KeepAnchor);
+        output->setTextCursor(selection);
+        const QString selected = output->textCursor().selectedText();
+        QTest::qWait(1500);
+        QCOMPARE(output->textCursor().selectedText(), selected);
+        QVERIFY(!selected.isEmpty());
+        line->setText(QStringLiteral("say second"));
+        QTest::mouseClick(w->client->window().findChild<QPushButton*>(QStringLiteral("runButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(output->toPlainText().contains(QStringLiteral("[Server] second")),
+                                 10000);
+        QCOMPARE(output->textCursor().selectedText(), selected);
+
+        // Letters typed into the view continue the command line; Ctrl+C does not.
+        output->setFocus();
+        QTest::keyClicks(output, QStringLiteral("Li"));
+        QTest::keyClick(output, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(line->text(), QStringLiteral("Li"));
+        QCOMPARE(w->prompts.Unexpected, QStringList());
+
+        // Up and Down walk the history, keeping the line being typed.
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("say second"));
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("say first $HOME"));
+        QTest::keyClick(line, Qt::Key_Down);
+        QTest::keyClick(line, Qt::Key_Down);
+        QCOMPARE(line->text(), QStringLiteral("Li"));
+        line->clear();
+
+        QTest::mouseClick(
+            w->client->window().findChild<QPushButton*>(QStringLiteral("copyLogsButton")),
+            Qt::LeftButton);
+        QCOMPARE(w->prompts.Clipboard, output->toPlainText());
+        Shot(w->client->window(), "console-running");
+
+        // Another page stops the timer; coming back starts it.
+        w->tabs->setCurrentWidget(
+            w->client->window().serverView()->FindPage<ui::InformationPage>());
+        QVERIFY(!w->page->UpdateTimerActive());
+        w->tabs->setCurrentWidget(w->page);
+        QVERIFY(w->page->UpdateTimerActive());
+
+        // Keep logs: the check box is the console's.
+        auto* keep = w->client->window().findChild<QCheckBox*>(QStringLiteral("keepLogsCheckBox"));
+        keep->click();
+        QVERIFY(w->page->Console().KeepLogs);
+        keep->click();
+        QVERIFY(!w->page->Console().KeepLogs);
+
+        // Picking a stopped server clears the view and the history.
+        Select(*w, "lobby");
+        QCOMPARE(output->toPlainText(), QStringLiteral("[Info] Server is offline"));
+        QCOMPARE(w->page->Console().CommandHistoryIndex, 0);
+        // Without the lifecycle, "start" says so instead of doing nothing.
+        w->prompts.QueueOk();
+        QTest::keyClicks(line, QStringLiteral("start"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(w->prompts.Calls.back().Title, QStringLiteral("Could not start server"));
+        QCOMPARE(w->prompts.Unexpected, QStringList());
+    }
+};
+
+QTEST_MAIN(ConsolePageTest)
+#include "ConsolePageTest.moc"
