@@ -8,6 +8,7 @@
 
 #include "CliProcess.h"
 #include "HostTree.h"
+#include "ScriptedPrompts.h"
 #include "TestHost.h"
 #include "TestText.h"
 #include "host/FormatText.h"
@@ -273,4 +274,128 @@ TEST_F(ConsoleHost, CommandLineClientReadsAndTypesIntoTheConsole) {
     EXPECT_EQ(r.Err, Q("korvath-cli: no server with the ID ") + ID + Q("x\n"));
     EXPECT_EQ(cli({Q("send"), ID}).Code, 2);
     EXPECT_EQ(cli({Q("console")}).Code, 2);
+}
+
+// The player lists: file edits while stopped (or with Shift), the game's
+// commands while running, the online players from the console.
+TEST_F(ConsoleHost, PlayerListsEditFilesOrTypeTheGamesCommands) {
+    Held = {TConsoleRight::RunCommand,      TConsoleRight::ChangeWhitelist,
+            TConsoleRight::ChangeOps,       TConsoleRight::BanPlayer,
+            TConsoleRight::UnbanPlayer,     TConsoleRight::BanOnlinePlayer,
+            TConsoleRight::KickOnlinePlayer};
+    test::ScriptedPrompts prompts;
+    TPlayerLists lists(
+        *Transfer, State, *Console,
+        [this](TConsoleRight R) {
+            if (std::find(Held.begin(), Held.end(), R) == Held.end()) SilentAbort();
+        },
+        prompts);
+    using TKind = TPlayerLists::TKind;
+    const auto exists = [this](const char* Name) {
+        return Run(Q("test -e ~/Servers/") + Folder + Q("/") + Q(Name));
+    };
+
+    // Stopped and never started: no files, empty lists.
+    lists.LoadPlayerLists();
+    for (int k = 0; k < TPlayerLists::KindCount; ++k)
+        EXPECT_EQ(lists.RowCount(static_cast<TKind>(k)), 0);
+    prompts.QueueInput(Q("Steve"));
+    lists.AddPlayerListEntry(TKind::BannedPlayers, false);
+    EXPECT_EQ(prompts.Calls.back().Title, Q("Ban a player"));
+    EXPECT_EQ(prompts.Calls.back().Text, Q("Enter the username to ban them."));
+    EXPECT_EQ(ReadFile(Q("banned-players.json")),
+              Q("[\n    {\n        \"name\": \"Steve\",\n        \"expires\": \"forever\"\n    "
+                "}\n]"));
+    for (const char* other : {"whitelist.json", "ops.json", "banned-ips.json"})
+        EXPECT_FALSE(exists(other)) << other;
+    // A cancelled input box changes nothing.
+    prompts.QueueInput(std::nullopt);
+    lists.AddPlayerListEntry(TKind::Whitelist, false);
+    EXPECT_FALSE(exists("whitelist.json"));
+
+    // The game's own keys stay, in their order; the added entry has only ours.
+    ASSERT_TRUE(Transfer->WriteFileText(
+        HostPaths::ServerFile(Folder, Q("ops.json")),
+        Q("[\n  {\n    \"uuid\": \"u-1\",\n    \"name\": \"Notch\",\n    \"level\": 4,\n    "
+          "\"bypassesPlayerLimit\": false\n  }\n]")));
+    lists.LoadPlayerLists();
+    prompts.QueueInput(Q("Alex"));
+    lists.AddPlayerListEntry(TKind::Ops, false);
+    EXPECT_EQ(ReadFile(Q("ops.json")),
+              Q("[\n    {\n        \"uuid\": \"u-1\",\n        \"name\": \"Notch\",\n        "
+                "\"level\": 4,\n        \"bypassesPlayerLimit\": false\n    },\n    {\n        "
+                "\"name\": \"Alex\"\n    }\n]"));
+    // A click left of the delete label deletes nothing; deleting the last entry
+    // leaves an empty array.
+    lists.RemovePlayerListEntry(TKind::BannedPlayers, 0, false, false);
+    EXPECT_EQ(lists.RowCount(TKind::BannedPlayers), 1);
+    lists.RemovePlayerListEntry(TKind::BannedPlayers, 0, true, false);
+    EXPECT_EQ(ReadFile(Q("banned-players.json")), Q("[]"));
+    EXPECT_EQ(prompts.Unexpected, QStringList());
+
+    // Running: the game's commands, and the game rewrites its files.
+    Start();
+    prompts.QueueInput(Q("Steve"));
+    lists.AddPlayerListEntry(TKind::Whitelist, false);
+    ASSERT_TRUE(WaitForConsole(Q("Added Steve to the whitelist")));
+    lists.LoadPlayerLists();
+    ASSERT_EQ(lists.RowCount(TKind::Whitelist), 1);
+    EXPECT_EQ(lists.EntryName(TKind::Whitelist, 0), Q("Steve"));
+    // The game's file has its own keys (uuid first).
+    EXPECT_TRUE(ReadFile(Q("whitelist.json")).contains(Q("\"uuid\"")));
+    lists.RemovePlayerListEntry(TKind::Ops, 0, true, false);
+    ASSERT_TRUE(WaitForConsole(Q("Made Notch no longer a server operator")));
+    prompts.QueueInput(Q("10.0.0.7"));
+    lists.AddPlayerListEntry(TKind::BannedIps, false);
+    ASSERT_TRUE(WaitForConsole(Q("Banned IP 10.0.0.7")));
+    lists.LoadPlayerLists();
+    EXPECT_EQ(lists.EntryName(TKind::BannedIps, 0), Q("10.0.0.7"));
+    EXPECT_EQ(lists.EntryExpires(TKind::BannedIps, 0), Q("forever"));
+    // Shift makes it a file edit while the game runs: no command is typed.
+    prompts.QueueInput(Q("Shifty"));
+    lists.AddPlayerListEntry(TKind::Ops, true);
+    EXPECT_TRUE(ReadFile(Q("ops.json")).contains(Q("\"name\": \"Shifty\"")));
+    Console->CaptureConsole();
+    EXPECT_FALSE(Console->ConsoleText().contains(Q("Shifty")));
+
+    // Online players from the console's join and leave messages.
+    for (const char* line :
+         {"korvath-test join Steve", "korvath-test join Alex", "korvath-test leave Steve"}) {
+        ASSERT_TRUE(Type(Q(line)));
+    }
+    ASSERT_TRUE(WaitForConsole(Q("Steve left the game")));
+    lists.UpdateOnlinePlayers();
+    EXPECT_EQ(lists.OnlinePlayers, QStringList{Q("Alex")});
+    EXPECT_EQ(lists.Status, Q("Status: 2 joins, 1 disconnects"));
+    lists.KickOnlinePlayer(0);
+    ASSERT_TRUE(WaitForConsole(Q("Kicked Alex: Kicked by an operator.")));
+    ASSERT_TRUE(Type(Q("korvath-test join Griefer")));
+    ASSERT_TRUE(WaitForConsole(Q("Griefer joined the game")));
+    lists.UpdateOnlinePlayers();
+    ASSERT_EQ(lists.OnlinePlayers, QStringList{Q("Griefer")});
+    lists.BanOnlinePlayer(0);
+    ASSERT_TRUE(WaitForConsole(Q("Banned Griefer: Banned by an operator.")));
+
+    // korvath-cli players: online first, then the four lists.
+    static QTemporaryDir knownHosts;
+    const test::TCliResult r = test::RunCli(
+        test::CliConnection(*Host, knownHosts.filePath(Q("known_hosts")), Host->PasswordFile) +
+        QStringList{Q("players"), ID});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out.toStdString(),
+              "whitelist\tSteve\nops\tAlex\nops\tShifty\nbanned-players\tGriefer\n"
+              "banned-ips\t10.0.0.7\n");
+    ASSERT_TRUE(Type(Q("korvath-test join Alex")));
+    ASSERT_TRUE(WaitForConsole(Q("Alex joined the game")));
+    EXPECT_TRUE(test::RunCli(test::CliConnection(*Host, knownHosts.filePath(Q("known_hosts")),
+                                                 Host->PasswordFile) +
+                             QStringList{Q("players"), ID})
+                    .Out.startsWith(Q("online\tAlex\nwhitelist\tSteve\n")));
+
+    // Stopped: nobody online, no status.
+    SetRunning(false);
+    lists.UpdateOnlinePlayers();
+    EXPECT_TRUE(lists.OnlinePlayers.isEmpty());
+    EXPECT_EQ(lists.Status, QString());
+    EXPECT_EQ(prompts.Unexpected, QStringList());
 }
