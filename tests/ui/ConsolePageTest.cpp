@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include <QLabel>
+#include <QListView>
+#include <QStackedWidget>
 #include "DemoHost.h"
 #include "HostTree.h"
 #include "ScriptedPrompts.h"
@@ -21,6 +24,7 @@
 #include "ui/Theme.h"
 #include "ui/pages/ConsolePage.h"
 #include "ui/pages/InformationPage.h"
+#include "ui/pages/PlayersPage.h"
 
 using namespace korvath;
 
@@ -180,6 +184,76 @@ private Q_SLOTS:
         QTest::keyClick(line, Qt::Key_Return);
         QCOMPARE(w->prompts.Calls.back().Title, QStringLiteral("Could not start server"));
         QCOMPARE(w->prompts.Unexpected, QStringList());
+    }
+
+    void playersPageListsAndChangesPlayers() {
+        auto w = SignedIn();
+        QVERIFY(w && w->page && w->tabs);
+        auto* players = w->client->window().serverView()->FindPage<ui::PlayersPage>();
+        QVERIFY(players != nullptr);
+        w->client->SelectServer(w->state.Servers.SearchServerID(QStringLiteral("survival")));
+        for (const char* name : {"Steve", "Alex"})
+            test::HostShell(
+                QStringLiteral("tmux send-keys -t '=survival:' -l 'korvath-test join ") +
+                QString::fromUtf8(name) +
+                QStringLiteral("' && tmux send-keys -t '=survival:' Enter"));
+        w->tabs->setCurrentWidget(players);
+        QCOMPARE(w->tabs->tabText(w->tabs->currentIndex()), QStringLiteral("Players && Bans"));
+        QVERIFY(players->OnlineTimerActive());
+        QCOMPARE(players->tabs()->currentIndex(), 0);
+        QListView* online = players->listView(0);
+        QTRY_COMPARE_WITH_TIMEOUT(online->model()->rowCount(), 2, 10000);
+        // What a reader hears: the name and the labels.
+        QCOMPARE(online->model()->index(1, 0).data().toString(),
+                 QStringLiteral("Alex ") + TPlayerLists::KickLabel.trimmed() + QLatin1Char(' ') +
+                     TPlayerLists::BanLabel.trimmed());
+        QCOMPARE(players->statusLabel()->text(), QStringLiteral("Status: 2 joins, 0 disconnects"));
+        for (QWidget* control : players->findChildren<QWidget*>())
+            if (control->focusPolicy() != Qt::NoFocus && control->isVisibleTo(players))
+                QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+        Shot(w->client->window(), "players-online");
+
+        // The whitelist while running: the game's command, its file read again.
+        players->tabs()->setCurrentIndex(1);
+        QListView* whitelist = players->listView(1);
+        w->prompts.QueueInput(QStringLiteral("Steve"));
+        QTest::mouseClick(players->findChild<QPushButton*>(QStringLiteral("addButton0")),
+                          Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(whitelist->model()->rowCount(), 1, 10000);
+        QCOMPARE(w->prompts.Calls.back().Title, QStringLiteral("Add to whitelist"));
+        // A click left of the delete label does nothing; on it, the game's remove.
+        const QRect row = whitelist->visualRect(whitelist->model()->index(0, 0));
+        QTest::mouseClick(whitelist->viewport(), Qt::LeftButton, {},
+                          row.center() - QPoint(row.width() / 3, 0));
+        QCOMPARE(whitelist->model()->rowCount(), 1);
+        const QRect label = ui::PlayersPage::LabelRect(*whitelist, row, 0);
+        QTest::mouseClick(whitelist->viewport(), Qt::LeftButton, {}, label.center());
+        test::HostShell(
+            QStringLiteral("for i in $(seq 50); do grep -q Steve ~/Servers/survival/whitelist.json "
+                           "|| exit 0; sleep 0.1; done"));
+        players->tabs()->setCurrentIndex(0);
+        players->tabs()->setCurrentIndex(1);
+        QCOMPARE(whitelist->model()->rowCount(), 0);
+
+        // A stopped server: offline, and the lists are file edits.
+        w->client->SelectServer(w->state.Servers.SearchServerID(QStringLiteral("lobby")));
+        w->tabs->setCurrentWidget(players);
+        QCOMPARE(players->findChild<QStackedWidget*>(QStringLiteral("onlineStack"))
+                     ->currentWidget()
+                     ->objectName(),
+                 QStringLiteral("offlineLabel"));
+        players->tabs()->setCurrentIndex(3);
+        for (const char* name : {"Griefer", "Notch"}) {
+            w->prompts.QueueInput(QString::fromUtf8(name));
+            QTest::mouseClick(players->findChild<QPushButton*>(QStringLiteral("addButton2")),
+                              Qt::LeftButton);
+        }
+        QListView* banned = players->listView(3);
+        QCOMPARE(banned->model()->rowCount(), 2);
+        QVERIFY(banned->model()->index(0, 0).data().toString().startsWith(
+            QStringLiteral("Griefer - expires: forever")));
+        QCOMPARE(w->prompts.Unexpected, QStringList());
+        Shot(w->client->window(), "players-banned");
     }
 };
 

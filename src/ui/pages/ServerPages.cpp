@@ -2,6 +2,7 @@
 #include "ui/pages/ConsolePage.h"
 #include "ui/pages/InformationPage.h"
 #include "ui/pages/ManagementPage.h"
+#include "ui/pages/PlayersPage.h"
 #include "ui/pages/ServerPage.h"
 #include "ui/pages/SoftwarePage.h"
 
@@ -9,10 +10,12 @@ namespace korvath::ui {
 
 // A new page is one class under pages/ and one line here.
 QList<ServerPage*> CreateServerPages(const PageContext& Context, QWidget* Parent) {
+    auto* console = new ConsolePage(Context, Parent);
     return {
         new InformationPage(Context, Parent),
-        new ConsolePage(Context, Parent),
+        console,
         new ConfigEditorPage(Context, Parent),
+        new PlayersPage(Context, console->Console(), Parent),
         new SoftwarePage(Context, Parent),
         new ManagementPage(Context, Parent),
     };
