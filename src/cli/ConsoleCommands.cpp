@@ -46,10 +46,13 @@ protected:
                                                  "this page."));
         FConsole =
             std::make_unique<TConsole>(Host.Runner, FState, ConsoleGuard(access, FState, FPrompts));
-        const QString notWired = QStringLiteral(
-            "Starting and terminating a server from the console are not available yet.");
-        FConsole->StartServer = [this, notWired] { AccessFailure(notWired); };
-        FConsole->TerminateServer = [this, notWired] { AccessFailure(notWired); };
+        // The typed words that act on the server have commands of their own.
+        FConsole->StartServer = [this, id] {
+            AccessFailure(QStringLiteral("to start a server use: korvath-cli start ") + id);
+        };
+        FConsole->TerminateServer = [this, id] {
+            AccessFailure(QStringLiteral("to terminate a server use: korvath-cli terminate ") + id);
+        };
         return RunOnServer(Host, Args);
     }
 

@@ -232,6 +232,9 @@ TEST_F(ConsoleHost, CommandLineClientReadsAndTypesIntoTheConsole) {
     r = cli({Q("send"), ID, Q("say hi")});
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err, Q("korvath-cli: ") + ID + Q(" is not running\n"));
+    r = cli({Q("send"), ID, Q("start")});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, Q("korvath-cli: to start a server use: korvath-cli start ") + ID + Q("\n"));
 
     Start();
     const QString hostile = Q("say a\"b\\c$(touch${IFS}pwned)'x`id` ;");

@@ -178,11 +178,12 @@ private Q_SLOTS:
         Select(*w, "lobby");
         QCOMPARE(output->toPlainText(), QStringLiteral("[Info] Server is offline"));
         QCOMPARE(w->page->Console().CommandHistoryIndex, 0);
-        // Without the lifecycle, "start" says so instead of doing nothing.
-        w->prompts.QueueOk();
+        // "start" typed while it is stopped starts it, as the Start button does.
         QTest::keyClicks(line, QStringLiteral("start"));
         QTest::keyClick(line, Qt::Key_Return);
-        QCOMPARE(w->prompts.Calls.back().Title, QStringLiteral("Could not start server"));
+        test::HostShell(QStringLiteral(
+            "for i in $(seq 100); do tmux has-session -t '=lobby' 2>/dev/null && exit 0; "
+            "sleep 0.1; done; exit 1"));
         QCOMPARE(w->prompts.Unexpected, QStringList());
     }
 
@@ -236,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(whitelist->model()->rowCount(), 0);
 
         // A stopped server: offline, and the lists are file edits.
-        w->client->SelectServer(w->state.Servers.SearchServerID(QStringLiteral("lobby")));
+        w->client->SelectServer(w->state.Servers.SearchServerID(QStringLiteral("creative")));
         w->tabs->setCurrentWidget(players);
         QCOMPARE(players->findChild<QStackedWidget*>(QStringLiteral("onlineStack"))
                      ->currentWidget()

@@ -30,20 +30,23 @@ ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
         state.Runner, state.Servers,
         ConsoleGuard(state.Access.UserAccess, state.Servers, FContext.Prompts));
     FConsole->ShowChange = [this](const TConsoleChange& Change) { ApplyChange(Change); };
-    // Until the lifecycle is connected, the two typed words say so instead of
-    // doing nothing.
+    // The typed words "start" and "terminate" act as the buttons of the
+    // server's lifecycle do, with their rights, questions and messages.
     FConsole->StartServer = [this] {
-        FContext.Prompts.ShowMessage(
-            QStringLiteral("Could not start server"),
-            QStringLiteral("Starting a server from the console is not available in this version."),
-            TMsgKind::Error);
+        if (FContext.State.Lifecycle)
+            FContext.State.Lifecycle->Start();
+        else
+            FContext.Prompts.ShowMessage(QStringLiteral("Could not start server"),
+                                         QStringLiteral("There was an error starting the server"),
+                                         TMsgKind::Error);
     };
     FConsole->TerminateServer = [this] {
-        FContext.Prompts.ShowMessage(
-            QStringLiteral("Could not terminate server"),
-            QStringLiteral(
-                "Terminating a server from the console is not available in this version."),
-            TMsgKind::Error);
+        if (FContext.State.Lifecycle)
+            FContext.State.Lifecycle->Terminate();
+        else
+            FContext.Prompts.ShowMessage(QStringLiteral("Could not terminate server"),
+                                         QStringLiteral("The server lifecycle is not available."),
+                                         TMsgKind::Error);
     };
 
     auto* layout = new QVBoxLayout(this);
