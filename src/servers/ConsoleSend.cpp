@@ -22,7 +22,7 @@ void SendConsoleCommand(ICommandRunner& Runner, bool ServerRuns, const QString& 
                         const QString& Text, const std::function<void()>& CaptureConsole) {
     if (!ServerRuns) return;
     QString ignored;
-    Runner.RunCommand(ConsoleKeysCommand(SessionName, Text), ignored, false, false);
+    Runner.RunCommand(ConsoleKeysCommand(SessionName, Text), ignored, true, true);
     if (CaptureConsole) CaptureConsole();
 }
 
