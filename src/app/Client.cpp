@@ -6,6 +6,7 @@
 #include "access/SignIn.h"
 #include "app/BackgroundRefresher.h"
 #include "app/WindowSettings.h"
+#include "config/ServerProperties.h"
 #include "host/SilentAbort.h"
 #include "ssh/Exception.h"
 #include "ui/ClientState.h"
@@ -138,9 +139,17 @@ void Client::ResumeBackgroundWork() {
 
 void Client::BackgroundUpdate() {
     const qsizetype before = FState.Servers.Sessions.size();
-    const bool ok = RunGuarded([this] {
+    // The pass is one command: the session list, and along with it the
+    // selected server's properties, which the information page shows again
+    // when the number of sessions changed.
+    const QString propertiesRead = TServerProperties(FState.Transfer, FState.Servers).ReadCommand();
+    QVector<TCommandResult> along;
+    const bool ok = RunGuarded([this, &propertiesRead, &along] {
         try {
-            FState.Catalogue.LoadSessions();
+            if (propertiesRead.isEmpty())
+                FState.Catalogue.LoadSessions();
+            else
+                FState.Catalogue.LoadSessions({propertiesRead}, along);
         } catch (const Exception& e) {
             FBackground->Pause();
             prompts().ShowMessage(QStringLiteral("Background Error"),
@@ -157,7 +166,9 @@ void Client::BackgroundUpdate() {
     }
     if (FState.Servers.Sessions.size() == before) return;
     FState.Servers.UpdateSessionIndexes();
+    if (along.size() == 1) FState.PropertiesAhead = TPropertiesRead{propertiesRead, along[0]};
     RunGuarded([this] { FWindow->serverView()->ShowServerInformation(); });
+    FState.PropertiesAhead.reset();
     FWindow->sidebar()->serverListModel()->RefreshAll();
 }
 
@@ -173,12 +184,10 @@ void Client::ReloadServers() {
     try {
         // Without the session list the catalogue still loads, with the last
         // known running states.
-        try {
-            FState.Catalogue.LoadSessions();
-        } catch (const Exception& e) {
-            prompts().ShowMessage(QStringLiteral("Server list"), e.Message(), TMsgKind::Error);
-        }
-        FState.Catalogue.LoadServerCatalogue();
+        // All of it comes from one command.
+        FState.Catalogue.LoadServerList([this](const Exception& Error) {
+            prompts().ShowMessage(QStringLiteral("Server list"), Error.Message(), TMsgKind::Error);
+        });
     } catch (const Exception& e) {
         prompts().ShowMessage(QStringLiteral("Server list"), e.Message(), TMsgKind::Error);
     } catch (const ESilentAbort&) {

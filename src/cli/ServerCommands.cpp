@@ -1,6 +1,7 @@
 #include "cli/ServerCommands.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "cli/CliOutput.h"
 #include "host/HexTransfer.h"
@@ -21,12 +22,11 @@ int ListServers(ICommandRunner& Runner, const TCatalogue::TViewAllowed& ViewAllo
     TCatalogue catalogue(Runner, transfer, state);
     catalogue.ViewAllowed = ViewAllowed;
     catalogue.LoadIcons = false;
-    try {
-        catalogue.LoadSessions();
-    } catch (const Exception& e) {
-        return Failure(e.Message());
-    }
-    catalogue.LoadServerCatalogue();
+    // The session list and the catalogue in one command.
+    std::optional<QString> sessionsError;
+    catalogue.LoadServerList(
+        [&sessionsError](const Exception& Error) { sessionsError = Error.Message(); });
+    if (sessionsError) return Failure(*sessionsError);
     if (!catalogue.LastError.isEmpty()) return Failure(catalogue.LastError);
     QString out;
     for (const TServer& server : state.Servers) out += ServerLine(server) + QLatin1Char('\n');

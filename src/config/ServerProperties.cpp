@@ -23,21 +23,47 @@ QString FindProperty(const TPropertyPairs& Pairs, const QString& Key) {
     return PropertyNotFound;
 }
 
-QStringList TServerProperties::ReadPropertiesLines() {
-    if (!FState.HasSelection()) return {};
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    if (!FTransfer.LoadFileStream(
-            HostPaths::ServerFile(FState.CurrentServer().Folder, GameServer::PropertiesFile),
-            buffer, MaxFileBytes))
-        return {};
-    const QString text = QString::fromUtf8(buffer.data());
+namespace {
+
+THostPath PropertiesPath(const TServerState& State) {
+    return HostPaths::ServerFile(State.CurrentServer().Folder, GameServer::PropertiesFile);
+}
+
+// The file's lines: its text split at LF, none for an empty file.
+QStringList LinesOf(const QBuffer& Buffer) {
+    const QString text = QString::fromUtf8(Buffer.data());
     if (text.isEmpty()) return {};
     return text.split(QLatin1Char('\n'));
 }
 
+}  // namespace
+
+QStringList TServerProperties::ReadPropertiesLines() {
+    if (!FState.HasSelection()) return {};
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    if (!FTransfer.LoadFileStream(PropertiesPath(FState), buffer, MaxFileBytes)) return {};
+    return LinesOf(buffer);
+}
+
 void TServerProperties::LoadServerProperties() {
     ServerProperties = ParsePropertiesLines(ReadPropertiesLines());
+}
+
+QString TServerProperties::ReadCommand() const {
+    if (!FState.HasSelection()) return {};
+    return THexTransfer::ReadFileCommand(PropertiesPath(FState), MaxFileBytes);
+}
+
+void TServerProperties::LoadServerProperties(const TCommandResult& Read) {
+    QStringList lines;
+    if (FState.HasSelection()) {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        if (FTransfer.LoadFileResult(PropertiesPath(FState), Read, buffer, MaxFileBytes))
+            lines = LinesOf(buffer);
+    }
+    ServerProperties = ParsePropertiesLines(lines);
 }
 
 }  // namespace korvath

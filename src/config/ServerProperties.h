@@ -20,6 +20,14 @@ struct TPropertyPair {
 
 using TPropertyPairs = QVector<TPropertyPair>;
 
+// A read of a server.properties file made ahead by a command that read more
+// at once: the command the read stands for (TServerProperties::ReadCommand)
+// and its result.
+struct TPropertiesRead {
+    QString Command;
+    TCommandResult Result;
+};
+
 // What GetServerProperty answers for a key the file does not set.
 inline const QString PropertyNotFound = QStringLiteral("Not Found");
 
@@ -47,6 +55,11 @@ public:
     static constexpr qint64 MaxFileBytes = 1024 * 1024;
     // Rebuilds ServerProperties from the file.
     void LoadServerProperties();
+    // The command ReadPropertiesLines runs; empty when no server is selected.
+    QString ReadCommand() const;
+    // LoadServerProperties from the result of ReadCommand run elsewhere (as a
+    // part of a command that read more at once).
+    void LoadServerProperties(const TCommandResult& Read);
     QString GetServerProperty(const QString& Key) const {
         return FindProperty(ServerProperties, Key);
     }

@@ -141,6 +141,12 @@ bool THexTransfer::LoadFileStream(const THostPath& FilePath, QIODevice& M) {
     return LoadFileStream(FilePath, M, -1);
 }
 
+QString THexTransfer::ReadFileCommand(const THostPath& FilePath, qint64 MaxBytes) {
+    return MaxBytes < 0
+               ? FormatS(ReadCommand, {FilePath.Text()})
+               : FormatS(BoundedReadCommand, {FilePath.Text(), QString::number(MaxBytes + 1)});
+}
+
 bool THexTransfer::LoadFileStream(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes) {
     QByteArray bytes;
     const std::optional<bool> streamed = LoadStream(
@@ -246,23 +252,33 @@ std::optional<bool> THexTransfer::LoadStream(const THostPath& FilePath, qint64 M
 }
 
 bool THexTransfer::LoadHex(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes) {
-    const QString command =
-        MaxBytes < 0
-            ? FormatS(ReadCommand, {FilePath.Text()})
-            : FormatS(BoundedReadCommand, {FilePath.Text(), QString::number(MaxBytes + 1)});
     // The dump stays in the bytes the host sent: as text it would take twice
     // their size again.
     QByteArray data;
-    if (!RunBoundedBytes(FFiles.Runner(), command, data, true)) {
-        LastError = QString::fromUtf8(data);
+    const bool ok =
+        RunBoundedBytes(FFiles.Runner(), ReadFileCommand(FilePath, MaxBytes), data, true);
+    return LoadDump(FilePath, ok, data, M, MaxBytes);
+}
+
+bool THexTransfer::LoadFileResult(const THostPath& FilePath, const TCommandResult& Result,
+                                  QIODevice& M, qint64 MaxBytes) {
+    const bool ok = Result.Succeeded();
+    QByteArray data = ok ? Result.OutputBytes : Result.ErrorText().toUtf8();
+    return LoadDump(FilePath, ok, data, M, MaxBytes);
+}
+
+bool THexTransfer::LoadDump(const THostPath& FilePath, bool Ok, QByteArray& Data, QIODevice& M,
+                            qint64 MaxBytes) {
+    if (!Ok) {
+        LastError = QString::fromUtf8(Data);
         return false;
     }
     QByteArray bytes;
-    if (!ParseHexDump(QByteArrayView(data), bytes)) {
+    if (!ParseHexDump(QByteArrayView(Data), bytes)) {
         LastError = QStringLiteral("the host sent a dump that is not hexadecimal");
         return false;
     }
-    data = QByteArray();  // the dump is twice the size of the bytes: let it go first
+    Data = QByteArray();  // the dump is twice the size of the bytes: let it go first
     if (MaxBytes >= 0 && bytes.size() > MaxBytes) {
         LastError = QStringLiteral("%1 is larger than %2 bytes").arg(FilePath.Text()).arg(MaxBytes);
         return false;

@@ -60,6 +60,13 @@ public:
     // at most MaxBytes bytes: anything else fails without reading more than
     // MaxBytes + 1 bytes of it.
     bool LoadFileStream(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes);
+    // The command of the read through hexadecimal text (LoadFileStream's
+    // fallback) of FilePath; bounded to MaxBytes when it is not negative.
+    static QString ReadFileCommand(const THostPath& FilePath, qint64 MaxBytes = -1);
+    // What that read makes of the result of its command when it ran
+    // elsewhere, for example as a part of a command that read more at once.
+    bool LoadFileResult(const THostPath& FilePath, const TCommandResult& Result, QIODevice& M,
+                        qint64 MaxBytes = -1);
     // The host file as text; empty when it cannot be read.
     QString LoadFileText(const THostPath& FilePath);
     // Replaces or creates the host file with the whole content of M (open for
@@ -101,6 +108,10 @@ public:
     static QString NewToken();
 
 private:
+    // The rest of LoadHex once its command ran: Data holds the dump, or the
+    // error text when Ok is false.
+    bool LoadDump(const THostPath& FilePath, bool Ok, QByteArray& Data, QIODevice& M,
+                  qint64 MaxBytes);
     bool WriteLarge(const THostPath& FilePath, const QString& Hex);
     // The read through hexadecimal text.
     bool LoadHex(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes);

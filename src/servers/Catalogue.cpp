@@ -72,6 +72,23 @@ QString IconBatchPrefix(const QString& Marker) {
                "printf '%s %s %s\\n' \"$k\" \"$s\" \"${#o}\"; printf '%s\\n' \"$o\"; }");
 }
 
+// Reads the icons of the servers of the catalogue file as the host finds it,
+// for a command that reads the catalogue too: for each line that gives an
+// entry (not empty, not a comment, three fields at least) a frame of the
+// line's folder name, then the framed read of r of that folder's icon. It runs
+// in the C locale, so that lines and fields are split at their bytes and a
+// name's length is counted in bytes.
+QString CatalogueIconsTail(const QString& Marker) {
+    return QStringLiteral("(LC_ALL=C; ") + IconBatchPrefix(Marker) +
+           QStringLiteral(
+               "; while IFS= read -r l || [ -n \"$l\" ]; do case $l in '' | \\#*) continue ;; "
+               "*,*,*) ;; *) continue ;; esac; f=${l#*,}; f=${f#*,}; f=${f%%,*}; "
+               "printf '%s 0 %s\\n%s\\n' \"$k\" \"${#f}\" \"$f\"; r ") +
+           HostPaths::ServersRoot.Text() + QStringLiteral("\"$f\"/") +
+           TRemoteFiles::EscapeShellCharacters(GameServer::IconFile) +
+           QStringLiteral("; done) 2>/dev/null < ") + HostPaths::CatalogueFile.Text();
+}
+
 }  // namespace
 
 QString TCatalogue::VersionFromSoftware(const QString& Software) {
@@ -159,33 +176,64 @@ QString TCatalogue::CatalogueText(const QString& CurrentFile, const QVector<TSer
     return text;
 }
 
-TCatalogue::TRead TCatalogue::ReadCatalogue(QString& Text) {
+TCatalogue::TRead TCatalogue::ReadCatalogue(QString& Text, const TCatalogueRead* Ahead) {
     Text.clear();
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    if (FTransfer.LoadFileStream(HostPaths::CatalogueFile, buffer)) {
+    if (Ahead != nullptr ? FTransfer.LoadFileResult(HostPaths::CatalogueFile, Ahead->Read, buffer)
+                         : FTransfer.LoadFileStream(HostPaths::CatalogueFile, buffer)) {
         Text = QString::fromUtf8(buffer.data());
         return TRead::Ok;
     }
     const QString why = FTransfer.LastError;
-    QString answer;
-    if (FRunner.RunCommand(FormatS(CatalogueExistsCommand, {HostPaths::CatalogueFile.Text()}),
-                           answer, true, false) &&
-        answer == CatalogueMissing)
-        return TRead::Missing;
+    bool missing = false;
+    if (Ahead != nullptr) {
+        missing = Ahead->Exists.Succeeded() && Ahead->Exists.Output == CatalogueMissing;
+    } else {
+        QString answer;
+        missing =
+            FRunner.RunCommand(FormatS(CatalogueExistsCommand, {HostPaths::CatalogueFile.Text()}),
+                               answer, true, false) &&
+            answer == CatalogueMissing;
+    }
+    if (missing) return TRead::Missing;
     LastError =
         QStringLiteral("cannot read %1: %2").arg(HostPaths::CatalogueFile.Text(), why.trimmed());
     return TRead::Failed;
 }
 
+void TCatalogue::LoadServerList(const std::function<void(const Exception& Error)>& SessionsFailed) {
+    TFramedCommand command(TFramedCommand::NewMarker());
+    const qsizetype sessionsPart = command.Add(SessionListCommand, TOutputForm::Text);
+    const qsizetype readPart =
+        command.Add(THexTransfer::ReadFileCommand(HostPaths::CatalogueFile), TOutputForm::Bytes);
+    const qsizetype existsPart = command.Add(
+        FormatS(CatalogueExistsCommand, {HostPaths::CatalogueFile.Text()}), TOutputForm::Text);
+    if (LoadIcons) command.SetTail(CatalogueIconsTail(command.Marker()));
+    TFramedCommand::TResults results = command.Run(FRunner, false);
+    try {
+        LoadSessionsFrom(results.Parts[sessionsPart]);
+    } catch (const Exception& e) {
+        if (!SessionsFailed) throw;
+        SessionsFailed(e);
+    }
+    const TCatalogueRead ahead{std::move(results.Parts[readPart]),
+                               std::move(results.Parts[existsPart]), std::move(results.Tail)};
+    LoadCatalogue(&ahead);
+}
+
 void TCatalogue::LoadServerCatalogue() {
+    LoadCatalogue(nullptr);
+}
+
+void TCatalogue::LoadCatalogue(const TCatalogueRead* Ahead) {
     LastError.clear();
     FState.Servers.clear();
     // Until every line is in, Servers is not the whole catalogue and must not
     // be saved: a sign-off can abandon the load half-way.
     FCatalogueUnread = true;
     QString text;
-    FKnownRead = ReadCatalogue(text);
+    FKnownRead = ReadCatalogue(text, Ahead);
     FKnownText = text;
     const bool read = FKnownRead != TRead::Failed;
     const QStringList lines = text.split(LineFeed);
@@ -206,7 +254,8 @@ void TCatalogue::LoadServerCatalogue() {
             folders.append(FState.Servers[i].Folder);
             owners.append(i);
         }
-        const QVector<QImage> icons = LoadServerIcons(folders);
+        const QVector<QImage> icons =
+            Ahead != nullptr ? IconsFromFrames(owners, Ahead->Icons) : LoadServerIcons(folders);
         for (qsizetype i = 0; i < owners.size(); ++i) FState.Servers[owners[i]].Image = icons[i];
     }
     FCatalogueUnread = !read;
@@ -256,21 +305,40 @@ bool TCatalogue::SaveServerCatalogue() {
 }
 
 void TCatalogue::LoadSessions() {
-    const TCommandResult result =
-        FRunner.Execute(SessionListCommand, {.Silent = true, .Form = TOutputForm::Text});
-    if (!result.Succeeded()) {
-        if (NoTmuxServer(result)) {
+    LoadSessionsFrom(
+        FRunner.Execute(SessionListCommand, {.Silent = true, .Form = TOutputForm::Text}));
+}
+
+void TCatalogue::LoadSessions(const QStringList& AlongWith, QVector<TCommandResult>& Results) {
+    Results.clear();
+    TFramedCommand command(TFramedCommand::NewMarker());
+    const qsizetype sessionsPart = command.Add(SessionListCommand, TOutputForm::Text);
+    for (const QString& along : AlongWith) command.Add(along, TOutputForm::Bytes);
+    if (Utf8Length(command.Command()) > MaxCommandBytes) {
+        LoadSessions();
+        return;
+    }
+    TFramedCommand::TResults results = command.Run(FRunner, true);
+    const TCommandResult sessions = std::move(results.Parts[sessionsPart]);
+    results.Parts.removeAt(sessionsPart);
+    Results = std::move(results.Parts);
+    LoadSessionsFrom(sessions);
+}
+
+void TCatalogue::LoadSessionsFrom(const TCommandResult& Result) {
+    if (!Result.Succeeded()) {
+        if (NoTmuxServer(Result)) {
             FState.Sessions.clear();
             return;
         }
         // The states are unknown: the last known ones stay, and the caller hears why.
-        const QString why = result.ErrOutput.trimmed();
+        const QString why = Result.ErrOutput.trimmed();
         throw Exception(QStringLiteral("cannot list the tmux sessions: ") +
-                        (why.isEmpty() ? result.ErrorText() : why));
+                        (why.isEmpty() ? Result.ErrorText() : why));
     }
     FState.Sessions.clear();
     try {
-        FState.Sessions = ParseSessions(result.Output);
+        FState.Sessions = ParseSessions(Result.Output);
     } catch (const Exception&) {
         // No entry may keep pointing into the list that is gone.
         FState.UpdateSessionIndexes();
@@ -303,27 +371,36 @@ QVector<std::optional<QByteArray>> TCatalogue::SplitIconBatch(const QByteArray& 
                                                               const QString& Marker,
                                                               qsizetype Count) {
     QVector<std::optional<QByteArray>> dumps(Count);
-    const QByteArray head = Marker.toUtf8() + ' ';
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < Count; ++i) {
-        if (!QByteArrayView(Output).sliced(at).startsWith(head)) break;
-        const qsizetype end = Output.indexOf('\n', at);
-        if (end < 0) break;
-        const QList<QByteArray> fields =
-            Output.mid(at + head.size(), end - at - head.size()).split(' ');
-        if (fields.size() != 2) break;
-        bool statusOk = false;
-        bool lengthOk = false;
-        const int status = fields[0].toInt(&statusOk);
-        const qsizetype length = fields[1].toLongLong(&lengthOk);
-        const qsizetype start = end + 1;
-        if (!statusOk || !lengthOk || length < 0 || Output.size() - start < length + 1 ||
-            Output[start + length] != '\n')
-            break;
-        if (status == 0) dumps[i] = Output.mid(start, length);
-        at = start + length + 1;
-    }
+    const QVector<TFrame> frames = SplitFrames(Output, Marker);
+    for (qsizetype i = 0; i < Count && i < frames.size(); ++i)
+        if (frames[i].Status == 0) dumps[i] = frames[i].Bytes;
     return dumps;
+}
+
+QVector<QImage> TCatalogue::IconsFromFrames(const QVector<qsizetype>& Owners,
+                                            const QVector<TFrame>& Frames) {
+    QVector<QImage> images(Owners.size());
+    QStringList unanswered;
+    QVector<qsizetype> unansweredAt;
+    for (qsizetype i = 0; i < Owners.size(); ++i) {
+        // Entry j came from the j-th line that gives an entry, as the host's
+        // frames do; they count only for the very folder the entry names.
+        const qsizetype j = Owners[i];
+        const QString& folder = FState.Servers[j].Folder;
+        if (2 * j + 1 < Frames.size() && Frames[2 * j].Bytes == folder.toUtf8()) {
+            const TFrame& read = Frames[2 * j + 1];
+            images[i] = IconFromDump(read.Status == 0 ? std::optional<QByteArray>(read.Bytes)
+                                                      : std::nullopt);
+        } else {
+            unanswered.append(folder);
+            unansweredAt.append(i);
+        }
+    }
+    if (!unanswered.isEmpty()) {
+        const QVector<QImage> read = LoadServerIcons(unanswered);
+        for (qsizetype i = 0; i < unansweredAt.size(); ++i) images[unansweredAt[i]] = read[i];
+    }
+    return images;
 }
 
 QVector<QImage> TCatalogue::LoadServerIcons(const QStringList& Folders) {

@@ -7,8 +7,10 @@
 #include <optional>
 
 #include "host/CommandRunner.h"
+#include "host/FramedCommand.h"
 #include "host/HexTransfer.h"
 #include "servers/ServerRecords.h"
+#include "ssh/Exception.h"
 
 namespace korvath {
 
@@ -32,6 +34,16 @@ public:
     // an entry cannot be stored, or the write failed. Empty otherwise.
     QString LastError;
 
+    // What ReloadServers reads, in one command: LoadSessions, then
+    // LoadServerCatalogue, the session list, the catalogue and the icons of
+    // its servers coming from that one command. Each is read, parsed and
+    // reported as LoadSessions and LoadServerCatalogue do, except that a
+    // session list that cannot be read goes to SessionsFailed (before the
+    // catalogue loads, which it still does) instead of being raised. An icon
+    // the command could not give for its entry (the catalogue changed between
+    // the reads, or a folder name the host's shell reads otherwise) is read as
+    // LoadServerIcons reads it.
+    void LoadServerList(const std::function<void(const Exception& Error)>& SessionsFailed);
     // Replaces Servers with the catalogue read from the host, then updates the
     // running state. Servers hidden from the user become placeholders that keep
     // their stored line. A catalogue that exists but cannot be read loads as
@@ -52,6 +64,12 @@ public:
     // Sessions as it was, and when a session's creation time is not a number,
     // after emptying Sessions and marking every entry stopped.
     void LoadSessions();
+    // LoadSessions with more commands run in the same command: Results
+    // receives the result of each of AlongWith, as if it had run alone, before
+    // the session list is parsed (so also when LoadSessions raises). Runs
+    // LoadSessions alone, leaving Results empty, when the command would be
+    // longer than the SSH channel accepts.
+    void LoadSessions(const QStringList& AlongWith, QVector<TCommandResult>& Results);
     // The icon of a server folder, or the default server picture when the
     // folder has none, it is not a regular file of at most MaxIconBytes, or it
     // is not a PNG image.
@@ -102,9 +120,26 @@ public:
 
 private:
     enum class TRead { Ok, Missing, Failed };
+    // What a command that read ahead gave for the catalogue: its read, the
+    // test whether it exists, and the frames of its servers' icons.
+    struct TCatalogueRead {
+        TCommandResult Read;
+        TCommandResult Exists;
+        QVector<TFrame> Icons;
+    };
     // Reads the catalogue file into Text; tells a missing file from one that
-    // could not be read.
-    TRead ReadCatalogue(QString& Text);
+    // could not be read. With Ahead, from what that command gave.
+    TRead ReadCatalogue(QString& Text, const TCatalogueRead* Ahead = nullptr);
+    void LoadCatalogue(const TCatalogueRead* Ahead);
+    // The body of LoadSessions once the list was read.
+    void LoadSessionsFrom(const TCommandResult& Result);
+    // The icons of the entries of Servers at Owners, taken from the frames of
+    // the command that read them along with the catalogue: a pair of frames
+    // per catalogue line that gives an entry, its folder name and its icon
+    // read. Entries the frames do not answer for are read with
+    // LoadServerIcons.
+    QVector<QImage> IconsFromFrames(const QVector<qsizetype>& Owners,
+                                    const QVector<TFrame>& Frames);
     const QImage& DefaultPicture();
     QImage IconFromDump(const std::optional<QByteArray>& Dump);
     const QImage& LockPicture();

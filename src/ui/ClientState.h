@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "access/AccessState.h"
 #include "access/ActionGuard.h"
+#include "config/ServerProperties.h"
 #include "host/CommandRunner.h"
 #include "host/HexTransfer.h"
 #include "servers/Catalogue.h"
@@ -27,6 +29,10 @@ struct TClientState {
     std::unique_ptr<TActionGuard> Guard;
     std::unique_ptr<TServerSoftware> Software;
     std::unique_ptr<TServerLifecycle> Lifecycle;
+    // The selected server's properties read ahead by the background pass's
+    // command, for the information page it refreshes; the page takes it, and
+    // reads the file itself when there is none for the server it shows.
+    std::optional<TPropertiesRead> PropertiesAhead;
 
     TClientState() {
         Transfer.UserID = [this] { return Access.UserAccess.UserID; };

@@ -14,6 +14,7 @@
 #include "config/ServerProperties.h"
 #include "servers/Catalogue.h"
 #include "servers/ServerPictures.h"
+#include "ssh/Exception.h"
 
 using korvath::test::Q;
 
@@ -459,5 +460,163 @@ TEST_F(CatalogueHost, IconsAndPropertiesAreReadBounded) {
         properties.LoadServerProperties();
         EXPECT_EQ(properties.GetServerProperty(Q("motd")),
                   k.Read ? Q("Bounded") : PropertyNotFound);
+    }
+}
+
+// The server list in one command gives on the host what the session list, the
+// catalogue and the icons read one after the other give, failures included.
+TEST_F(CatalogueHost, ServerListInOneCommandAsBefore) {
+    const test::TTestHost* h = Host;
+    const QImage pattern = Pattern();
+    HostShell(
+        Q("cd ~/Servers && mkdir 'cat icon' cat-none cat-bad cat-two $'caf\\xe9' "
+          "$'caf\\xef\\xbf\\xbd'"));
+    WriteHostFile(Q("~/Servers/cat\\ icon/server-icon.png"), Png(pattern));
+    WriteHostFile(Q("~/Servers/cat-two/server-icon.png"), Png(pattern.mirrored(true, false)));
+    WriteHostFile(Q("~/Servers/cat-bad/server-icon.png"), "not a picture");
+    // The folder named in bytes that are not UTF-8 has an icon; the one its
+    // name reads as on the client has another.
+    WriteHostFile(Q("~/Servers/$'caf\\xe9'/server-icon.png"), Png(pattern.mirrored(false, true)));
+    WriteHostFile(Q("~/Servers/$'caf\\xef\\xbf\\xbd'/server-icon.png"),
+                  Png(pattern.mirrored(true, true)));
+    const QByteArray usual =
+        "# Name,ID,Folder,Software\nIcon,caticon,cat icon,x.jar\n"
+        "None,catnone,cat-none,paper_1.20.1.jar\nBad,catbad,cat-bad\n"
+        "Hidden,cathidden,cat-two,x.jar\nTwo,cattwo,cat-two,x.jar\n"
+        "Gone,catgone,cat-gone,x.jar\nHalf,cathalf\n\n";
+    const QString socketFolder = Q("/tmp/tmux-$(id -u)");
+    const struct {
+        const char* Name;
+        QByteArray Catalogue;  // empty: no catalogue
+        QString Setup;
+        QString Undo;
+        int Commands;       // of the one-command load
+        int Running;        // servers shown running
+        const char* Error;  // in the session list's error, or else in LastError
+    } cases[] = {
+        {"sessions, icons, a hidden server", usual, Q(":"), Q(":"), 1, 2, ""},
+        {"no tmux server", usual, Q("tmux kill-server 2>/dev/null; true"), Q(":"), 1, 0, ""},
+        {"tmux refuses to run", usual,
+         Q("mkdir -p ") + socketFolder + Q(" && chmod 777 ") + socketFolder,
+         Q("chmod 700 ") + socketFolder, 1, 0, "has unsafe permissions"},
+        {"catalogue unreadable", usual, Q("chmod 000 ") + CatalogueFile,
+         Q("chmod 644 ") + CatalogueFile, 1, 0, "Permission denied"},
+        {"no catalogue", QByteArray(), Q(":"), Q(":"), 1, 0, ""},
+        {"line feeds after carriage returns, no last line feed",
+         "Icon,caticon,cat icon\r\nTwo,cattwo,cat-two,x.jar\r\nNone,catnone,cat-none", Q(":"),
+         Q(":"), 1, 2, ""},
+        {"a folder name that is not UTF-8",
+         "Icon,caticon,cat icon,x.jar\nCafe,catcafe,caf\xe9,x.jar\nTwo,cattwo,cat-two,x.jar\n",
+         Q(":"), Q(":"), 2, 1, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const TSessions sessions({Q("catnone"), Q("cattwo")});
+        if (k.Catalogue.isEmpty())
+            HostShell(Q("rm -f ") + CatalogueFile);
+        else
+            WriteHostFile(CatalogueFile, k.Catalogue);
+        HostShell(k.Setup);
+        struct TUndo {
+            QString Text;
+            ~TUndo() { HostShell(Text); }
+        } undo{k.Undo};
+        const auto view = [](const QString& ID) { return ID != Q("cathidden"); };
+
+        TClient before(*h);
+        before.Catalogue.ViewAllowed = view;
+        QString beforeError;
+        try {
+            before.Catalogue.LoadSessions();
+        } catch (const Exception& e) {
+            beforeError = e.Message();
+        }
+        before.Catalogue.LoadServerCatalogue();
+
+        TClient after(*h);
+        test::ScriptedRunner counting;
+        counting.Forward = after.Runner.get();
+        THexTransfer transfer(counting);
+        TCatalogue catalogue(counting, transfer, after.State);
+        catalogue.ViewAllowed = view;
+        QString afterError;
+        catalogue.LoadServerList([&afterError](const Exception& e) { afterError = e.Message(); });
+        EXPECT_EQ(counting.Commands.size(), k.Commands)
+            << counting.Commands.join(Q("\n")).toStdString();
+
+        EXPECT_EQ(afterError, beforeError);
+        // The catalogue alone is read through a stream, in the one command as
+        // a hexadecimal dump: a read that fails names the tool that failed.
+        EXPECT_EQ(catalogue.LastError.isEmpty(), before.Catalogue.LastError.isEmpty());
+        if (!catalogue.LastError.isEmpty())
+            EXPECT_EQ(catalogue.LastError.section(QLatin1Char(':'), 0, 1),
+                      before.Catalogue.LastError.section(QLatin1Char(':'), 0, 1));
+        const QString error = afterError.isEmpty() ? catalogue.LastError : afterError;
+        if (*k.Error == 0)
+            EXPECT_EQ(error, QString());
+        else
+            EXPECT_TRUE(error.contains(Q(k.Error))) << error.toStdString();
+        int running = 0;
+        for (const TServer& s : after.State.Servers) running += s.Running() ? 1 : 0;
+        EXPECT_EQ(running, k.Running);
+        EXPECT_EQ(Describe(after.State.Servers), Describe(before.State.Servers));
+        ASSERT_EQ(after.State.Servers.size(), before.State.Servers.size());
+        for (qsizetype i = 0; i < after.State.Servers.size(); ++i)
+            EXPECT_EQ(after.State.Servers[i].Image.convertToFormat(QImage::Format_ARGB32),
+                      before.State.Servers[i].Image.convertToFormat(QImage::Format_ARGB32))
+                << i;
+        ASSERT_EQ(after.State.Sessions.size(), before.State.Sessions.size());
+        for (qsizetype i = 0; i < after.State.Sessions.size(); ++i)
+            EXPECT_EQ(after.State.Sessions[i].ID, before.State.Sessions[i].ID);
+    }
+    // The icons compared above are the servers' own.
+    WriteHostFile(CatalogueFile, usual);
+    TClient c(*h);
+    c.Catalogue.LoadServerList(nullptr);
+    ASSERT_EQ(c.State.Servers.size(), 6);
+    EXPECT_EQ(c.State.Servers[0].Image.convertToFormat(QImage::Format_ARGB32),
+              pattern.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(c.State.Servers[4].Image.convertToFormat(QImage::Format_ARGB32),
+              pattern.mirrored(true, false).convertToFormat(QImage::Format_ARGB32));
+}
+
+// The background pass's command reads the selected server's properties along
+// with the session list; they read as the properties read gives them.
+TEST_F(CatalogueHost, PropertiesAlongWithTheSessionList) {
+    const test::TTestHost* h = Host;
+    HostShell(
+        Q("mkdir ~/Servers/My\\ World ~/Servers/cat-plain ~/Servers/cat-none && "
+          "printf 'motd=Hi there\\npvp=false\\n' > ~/Servers/My\\ World/server.properties && "
+          "printf '#c\\nmotd=Plain\\n' > ~/Servers/cat-plain/server.properties"));
+    WriteHostFile(CatalogueFile,
+                  "World,world,My World,x.jar\nPlain,plain,cat-plain,x.jar\n"
+                  "None,none,cat-none,x.jar\n");
+    const TSessions sessions({Q("plain")});
+    TClient c(*h);
+    c.Catalogue.LoadServerCatalogue();
+    ASSERT_EQ(c.State.Servers.size(), 3);
+    test::ScriptedRunner counting;
+    counting.Forward = c.Runner.get();
+    THexTransfer transfer(counting);
+    TCatalogue catalogue(counting, transfer, c.State);
+    const char* motds[] = {"Hi there", "Plain", "Not Found"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        c.State.SelectedServer = i;
+        TServerProperties alone(c.Transfer, c.State);
+        alone.LoadServerProperties();
+
+        counting.Commands.clear();
+        TServerProperties along(transfer, c.State);
+        QVector<TCommandResult> results;
+        catalogue.LoadSessions({along.ReadCommand()}, results);
+        ASSERT_EQ(results.size(), 1);
+        along.LoadServerProperties(results[0]);
+        EXPECT_EQ(counting.Commands.size(), 1);
+        EXPECT_EQ(along.ServerProperties, alone.ServerProperties);
+        EXPECT_EQ(along.GetServerProperty(Q("motd")), Q(motds[i]));
+        EXPECT_EQ(transfer.LastError, c.Transfer.LastError);
+        ASSERT_EQ(c.State.Sessions.size(), 1);
+        EXPECT_EQ(c.State.Sessions[0].ID, Q("plain"));
     }
 }

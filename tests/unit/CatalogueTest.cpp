@@ -568,3 +568,334 @@ TEST(Catalogue, IconBatchesStayWithinTheCommandLimit) {
     EXPECT_EQ(all, expected);
     EXPECT_TRUE(TCatalogue::IconBatchCommands({}, Q("korvath-part-1")).isEmpty());
 }
+
+namespace {
+
+// What one command gave, as a scripted runner answers it and as the framed
+// command carries it.
+struct TReply {
+    bool Ok = true;
+    QByteArray Data;  // standard output, or the error output on failure
+    int ExitCode = 0;
+    bool TransportFailed = false;
+
+    void QueueOn(ScriptedRunner& Runner) const {
+        if (TransportFailed)
+            Runner.QueueTransportFailure(QString::fromUtf8(Data));
+        else if (Ok)
+            Runner.QueueOk(QString::fromUtf8(Data));
+        else
+            Runner.QueueFail(ExitCode, QString::fromUtf8(Data));
+    }
+    QByteArray Frames(const QString& Marker) const {
+        return Ok ? Part(Marker, 0, Data) + Part(Marker, 0, QByteArray())
+                  : Part(Marker, ExitCode, QByteArray()) + Part(Marker, ExitCode, Data);
+    }
+};
+
+const QString SessionsCommand = Q("tmux list-s -F \"#{session_name},#{session_created}\"");
+const QString CatalogueRead = Q("xxd -g 1 -ps ~/Servers/Data/info.conf");
+const QString CatalogueExists =
+    Q("if [ -e ~/Servers/Data/info.conf ]; then echo present; else echo missing; fi");
+const QString CatalogueIcons =
+    Q("(LC_ALL=C; k=%1; r() { if [ -f \"$1\" ]; then o=$(xxd -g 1 -ps -l 1048577 \"$1\" "
+      "2>/dev/null); s=$?; else o=; s=1; fi; printf '%s %s %s\\n' \"$k\" \"$s\" \"${#o}\"; "
+      "printf '%s\\n' \"$o\"; }; while IFS= read -r l || [ -n \"$l\" ]; do case $l in '' | "
+      "\\#*) continue ;; *,*,*) ;; *) continue ;; esac; f=${l#*,}; f=${f#*,}; f=${f%%,*}; "
+      "printf '%s 0 %s\\n%s\\n' \"$k\" \"${#f}\" \"$f\"; r ~/Servers/\"$f\"/server-icon.png; "
+      "done) 2>/dev/null < ~/Servers/Data/info.conf");
+
+// The marker of a framed command ("k=MARKER; ...").
+QString MarkerOf(const QString& Command) {
+    return Command.mid(2, Command.indexOf(QLatin1Char(';')) - 2);
+}
+
+// Answers the one framed command, and an icon batch command, from replies
+// made with the command's marker; other commands from the queue of Inner.
+struct TFramedReply final : ICommandRunner {
+    ScriptedRunner Inner;
+    std::function<TReply(const QString& Marker)> Reply;
+    std::function<QByteArray(const QString& Marker)> Batch;
+    TCommandResult Execute(const QString& Command, const TRunOptions& Options) override {
+        if (Command.startsWith(Q("k=korvath-part-"))) {
+            if (Command.contains(Q("; c ")) && Reply) {
+                const TReply r = Reply(MarkerOf(Command));
+                Reply = nullptr;
+                r.QueueOn(Inner);
+            } else if (!Command.contains(Q("; c ")) && Batch) {
+                Inner.QueueOk(QString::fromUtf8(Batch(MarkerOf(Command))));
+            }
+        }
+        return Inner.Execute(Command, Options);
+    }
+};
+
+}  // namespace
+
+// The server list in one command gives what the session list and the
+// catalogue read one after the other give, failures included, each reported
+// the same way.
+TEST(Catalogue, ServerListInOneCommandTable) {
+    const TReply sessions{true, "survival,1700000000\nother,5\n"};
+    const TReply catalogue{true, QByteArray("# c\nSurvival,survival,surv,paper_1.20.jar\n"
+                                            "Bad line\nSecret,secret,s,x.jar\nLobby,lobby,lobby")
+                                     .toHex()};
+    const TReply present{true, "present\n"};
+    const TReply missing{true, "missing\n"};
+    const TReply gone{false, "Timeout waiting for the channel", -1, true};
+    const struct {
+        const char* Name;
+        TReply Sessions, Read, Exists;
+        bool ExistsAsked;  // by the catalogue read alone
+    } cases[] = {
+        {"all well", sessions, catalogue, present, false},
+        {"no tmux server",
+         {false, "no server running on /tmp/tmux-1001/default\n", 1},
+         catalogue,
+         present,
+         false},
+        {"tmux fails",
+         {false, "directory /tmp/tmux-1001 has unsafe permissions\n", 1},
+         catalogue,
+         present,
+         false},
+        {"tmux missing",
+         {false, "bash: line 1: tmux: command not found\n", 127},
+         catalogue,
+         present,
+         false},
+        {"a creation time that is no number", {true, "survival,soon\n"}, catalogue, present, false},
+        {"catalogue unreadable",
+         sessions,
+         {false, "xxd: /home/d/Servers/Data/info.conf: Permission denied\n", 2},
+         present,
+         true},
+        {"no catalogue",
+         sessions,
+         {false, "xxd: /home/d/Servers/Data/info.conf: No such file or directory\n", 2},
+         missing,
+         true},
+        {"a dump that is not hexadecimal", sessions, {true, "zz\n"}, present, true},
+        {"an empty catalogue", sessions, {true, ""}, present, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // One after the other, as before.
+        ScriptedRunner before;
+        THexTransfer beforeTransfer(before);
+        TServerState beforeState;
+        beforeState.Sessions = {TSession{Q("stale"), {}}};
+        TCatalogue beforeCatalogue(before, beforeTransfer, beforeState);
+        beforeCatalogue.LoadIcons = false;
+        beforeCatalogue.ViewAllowed = Hiding({Q("secret")});
+        c.Sessions.QueueOn(before);
+        c.Read.QueueOn(before);
+        if (c.ExistsAsked) c.Exists.QueueOn(before);
+        QString beforeError;
+        try {
+            beforeCatalogue.LoadSessions();
+        } catch (const Exception& e) {
+            beforeError = e.Message();
+        }
+        beforeCatalogue.LoadServerCatalogue();
+        EXPECT_EQ(before.Commands.size(), c.ExistsAsked ? 3 : 2);
+
+        // In one command.
+        TFramedReply after;
+        after.Reply = [&c](const QString& Marker) {
+            return TReply{
+                true, c.Sessions.Frames(Marker) + c.Read.Frames(Marker) + c.Exists.Frames(Marker)};
+        };
+        THexTransfer afterTransfer(after);
+        TServerState afterState;
+        afterState.Sessions = {TSession{Q("stale"), {}}};
+        TCatalogue afterCatalogue(after, afterTransfer, afterState);
+        afterCatalogue.LoadIcons = false;
+        afterCatalogue.ViewAllowed = Hiding({Q("secret")});
+        QString afterError;
+        int reported = 0;
+        afterCatalogue.LoadServerList([&](const Exception& Error) {
+            afterError = Error.Message();
+            ++reported;
+        });
+        ASSERT_EQ(after.Inner.Commands.size(), 1);
+        TFramedCommand expected(MarkerOf(after.Inner.Commands[0]));
+        expected.Add(SessionsCommand, TOutputForm::Text);
+        expected.Add(CatalogueRead, TOutputForm::Bytes);
+        expected.Add(CatalogueExists, TOutputForm::Text);
+        EXPECT_EQ(after.Inner.Commands[0], expected.Command());
+        EXPECT_FALSE(after.Inner.Silents[0]);
+
+        EXPECT_EQ(afterError, beforeError);
+        EXPECT_EQ(reported, beforeError.isEmpty() ? 0 : 1);
+        EXPECT_EQ(afterCatalogue.LastError, beforeCatalogue.LastError);
+        ASSERT_EQ(afterState.Sessions.size(), beforeState.Sessions.size());
+        for (qsizetype i = 0; i < afterState.Sessions.size(); ++i) {
+            EXPECT_EQ(afterState.Sessions[i].ID, beforeState.Sessions[i].ID);
+            EXPECT_EQ(afterState.Sessions[i].Created, beforeState.Sessions[i].Created);
+        }
+        ASSERT_EQ(afterState.Servers.size(), beforeState.Servers.size());
+        for (qsizetype i = 0; i < afterState.Servers.size(); ++i) {
+            EXPECT_EQ(Describe(afterState.Servers[i]), Describe(beforeState.Servers[i]));
+            EXPECT_EQ(afterState.Servers[i].Running(), beforeState.Servers[i].Running());
+        }
+        // A save refuses after a load that could not read the catalogue, and
+        // only then; either way it first reads the file again.
+        before.Commands.clear();
+        after.Inner.Commands.clear();
+        EXPECT_EQ(afterCatalogue.SaveServerCatalogue(), beforeCatalogue.SaveServerCatalogue());
+        EXPECT_EQ(after.Inner.Commands, before.Commands);
+    }
+
+    // Without a handler a session list that cannot be read is raised, after
+    // which nothing more is read.
+    TFramedReply after;
+    after.Reply = [&](const QString& Marker) {
+        return TReply{true, TReply{false, "unsafe\n", 1}.Frames(Marker) + catalogue.Frames(Marker) +
+                                present.Frames(Marker)};
+    };
+    THexTransfer transfer(after);
+    TServerState state;
+    TCatalogue raising(after, transfer, state);
+    raising.LoadIcons = false;
+    EXPECT_THROW(raising.LoadServerList(nullptr), Exception);
+    EXPECT_TRUE(state.Servers.isEmpty());
+
+    // The connection fails: both report it, counted once.
+    TFramedReply failing;
+    failing.Reply = [&](const QString&) { return gone; };
+    THexTransfer failingTransfer(failing);
+    TServerState failingState;
+    TCatalogue failingCatalogue(failing, failingTransfer, failingState);
+    failingCatalogue.LoadIcons = false;
+    QString error;
+    failingCatalogue.LoadServerList([&](const Exception& Error) { error = Error.Message(); });
+    EXPECT_EQ(error, Q("cannot list the tmux sessions: Timeout waiting for the channel"));
+    EXPECT_EQ(failingCatalogue.LastError,
+              Q("cannot read ~/Servers/Data/info.conf: Error Code-1: Timeout waiting for the "
+                "channel"));
+    EXPECT_EQ(failing.Inner.Commands.size(), 1);
+}
+
+// With icons the command reads every entry's icon along with the catalogue;
+// what its frames do not answer for (another folder than the entry's, a cut
+// output) is read by the icon batch command.
+TEST(Catalogue, ServerListIconsInOneCommand) {
+    const QByteArray file = "A,a,a,p.jar\nB,b,My World,p.jar\nH,hid,h,p.jar\n# c\nC,c,c,p.jar\n";
+    QImage red(64, 64, QImage::Format_ARGB32);
+    red.fill(qRgba(200, 10, 10, 255));
+    QImage blue(64, 64, QImage::Format_ARGB32);
+    blue.fill(qRgba(10, 10, 200, 255));
+    const QImage fallback = ServerPicture(TServerPicture::DefaultServer, 64);
+    const QImage lock = ServerPicture(TServerPicture::Lock, 128);
+    const TReply noSessions{false, "no server running on /tmp/tmux-1/default\n", 1};
+    const TReply read{true, file.toHex()};
+    const TReply present{true, "present\n"};
+    const struct {
+        const char* Name;
+        std::function<QByteArray(const QString& M)> Icons;
+        const char* Batch;   // the paths the icon batch command reads; empty: none runs
+        QImage Expected[3];  // A, B and C
+    } cases[] = {
+        {"every icon answered",
+         [&](const QString& M) {
+             return Part(M, 0, "a") + Part(M, 0, PngHex(red)) + Part(M, 0, "My World") +
+                    Part(M, 1, "") + Part(M, 0, "h") + Part(M, 0, PngHex(blue)) + Part(M, 0, "c") +
+                    Part(M, 0, "zz");
+         },
+         "",
+         {red, fallback, fallback}},
+        {"another folder, and cut short",
+         [&](const QString& M) {
+             return Part(M, 0, "a") + Part(M, 0, PngHex(red)) + Part(M, 0, "My Wor") +
+                    Part(M, 0, PngHex(red)) + Part(M, 0, "h") + Part(M, 0, PngHex(blue)) +
+                    Part(M, 0, "c");
+         },
+         "; r ~/Servers/My\\ World/server-icon.png; r ~/Servers/c/server-icon.png",
+         {red, blue, blue}},
+        {"no icon frames",
+         [](const QString&) { return QByteArray(); },
+         "; r ~/Servers/a/server-icon.png; r ~/Servers/My\\ World/server-icon.png; r "
+         "~/Servers/c/server-icon.png",
+         {blue, blue, blue}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFramedReply runner;
+        runner.Reply = [&](const QString& M) {
+            return TReply{true,
+                          noSessions.Frames(M) + read.Frames(M) + present.Frames(M) + c.Icons(M)};
+        };
+        // The icon batch, when one runs, answers every read with blue.
+        const int batchReads = static_cast<int>(QString::fromUtf8(c.Batch).count(Q("; r ")));
+        runner.Batch = [&](const QString& M) {
+            QByteArray answer;
+            for (int i = 0; i < batchReads; ++i) answer += Part(M, 0, PngHex(blue));
+            return answer;
+        };
+        THexTransfer transfer(runner);
+        TServerState state;
+        TCatalogue catalogue(runner, transfer, state);
+        catalogue.ViewAllowed = Hiding({Q("hid")});
+        catalogue.LoadServerList(nullptr);
+
+        const QStringList& commands = runner.Inner.Commands;
+        ASSERT_EQ(commands.size(), batchReads > 0 ? 2 : 1);
+        TFramedCommand expected(MarkerOf(commands[0]));
+        expected.Add(SessionsCommand, TOutputForm::Text);
+        expected.Add(CatalogueRead, TOutputForm::Bytes);
+        expected.Add(CatalogueExists, TOutputForm::Text);
+        expected.SetTail(CatalogueIcons.arg(MarkerOf(commands[0])));
+        EXPECT_EQ(commands[0], expected.Command());
+        if (batchReads > 0) {
+            EXPECT_TRUE(commands[1].startsWith(Q("k=korvath-part-")));
+            EXPECT_TRUE(commands[1].endsWith(Q("printf '%s\\n' \"$o\"; }") + Q(c.Batch)))
+                << commands[1].toStdString();
+        }
+        ASSERT_EQ(state.Servers.size(), 4);
+        EXPECT_EQ(state.Servers[2].Image, lock);
+        int k = 0;
+        for (int i : {0, 1, 3})
+            EXPECT_EQ(state.Servers[i].Image.convertToFormat(QImage::Format_ARGB32),
+                      c.Expected[k++].convertToFormat(QImage::Format_ARGB32))
+                << i;
+    }
+}
+
+// The background pass's command: the session list with other reads along,
+// each of which comes back as if it had run alone, also when the session list
+// fails.
+TEST(Catalogue, SessionsWithReadsAlong) {
+    TFramedReply runner;
+    runner.Reply = [](const QString& M) {
+        return TReply{true, TReply{false, "unsafe\n", 1}.Frames(M) +
+                                TReply{true, "6d6f74643d41\n"}.Frames(M) +
+                                TReply{false, "gone\n", 2}.Frames(M)};
+    };
+    THexTransfer transfer(runner);
+    TServerState state;
+    state.Sessions = {TSession{Q("survival"), {}}};
+    TCatalogue catalogue(runner, transfer, state);
+    QVector<TCommandResult> along;
+    EXPECT_THROW(catalogue.LoadSessions({Q("read one"), Q("read two")}, along), Exception);
+    ASSERT_EQ(runner.Inner.Commands.size(), 1);
+    TFramedCommand expected(MarkerOf(runner.Inner.Commands[0]));
+    expected.Add(SessionsCommand, TOutputForm::Text);
+    expected.Add(Q("read one"), TOutputForm::Bytes);
+    expected.Add(Q("read two"), TOutputForm::Bytes);
+    EXPECT_EQ(runner.Inner.Commands[0], expected.Command());
+    EXPECT_TRUE(runner.Inner.Silents[0]);
+    ASSERT_EQ(along.size(), 2);
+    EXPECT_EQ(along[0].OutputBytes, QByteArray("6d6f74643d41\n"));
+    EXPECT_EQ(along[1].ErrorText(), Q("Error Code2: gone\n"));
+    EXPECT_EQ(state.Sessions.size(), 1);
+
+    // A command too long for the channel: the session list alone, nothing along.
+    runner.Inner.Commands.clear();
+    runner.Inner.QueueOk(Q("lobby,5\n"));
+    catalogue.LoadSessions({QString(MaxCommandBytes, QLatin1Char('x'))}, along);
+    EXPECT_EQ(runner.Inner.Commands, QStringList{SessionsCommand});
+    EXPECT_TRUE(along.isEmpty());
+    ASSERT_EQ(state.Sessions.size(), 1);
+    EXPECT_EQ(state.Sessions[0].ID, Q("lobby"));
+}

@@ -123,3 +123,64 @@ TEST(ServerProperties, TheFolderIsEscapedAndTheReadBounded) {
     EXPECT_TRUE(transfer.LastError.contains(Q("larger than 1048576 bytes")))
         << transfer.LastError.toStdString();
 }
+
+// A read made ahead (by the background pass's command) gives what reading the
+// file then would have given; its command is the one the read runs.
+TEST(ServerProperties, ReadAheadGivesWhatTheReadGives) {
+    TCommandResult ok;
+    ok.OutputBytes = QByteArray("#c\npvp=true\nmotd=Hi\n").toHex() + '\n';
+    TCommandResult failed;
+    failed.ExitCode = 1;
+    failed.ErrOutput = Q("~/Servers/lobby/server.properties: not a regular file\n");
+    TCommandResult gone;
+    gone.ExitCode = -1;
+    gone.ErrOutput = Q("Timeout waiting for the channel");
+    gone.TransportFailed = true;
+    TCommandResult notHex;
+    notHex.OutputBytes = "zz\n";
+    TCommandResult tooLarge;
+    tooLarge.OutputBytes = QByteArray(TServerProperties::MaxFileBytes + 1, 'a').toHex();
+    TCommandResult empty;
+    const struct {
+        const char* Name;
+        TCommandResult Read;
+        bool Selected;
+    } cases[] = {
+        {"a file", ok, true},
+        {"not a regular file", failed, true},
+        {"no connection", gone, true},
+        {"no dump", notHex, true},
+        {"too large", tooLarge, true},
+        {"empty", empty, true},
+        {"no server selected", ok, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TServerState state;
+        TServer lobby;
+        lobby.Folder = Q("lobby");
+        state.Servers = {lobby};
+        state.SelectedServer = c.Selected ? 0 : -1;
+
+        test::ScriptedRunner runner;
+        THexTransfer transfer(runner);
+        TServerProperties read(transfer, state);
+        if (c.Read.TransportFailed)
+            runner.QueueTransportFailure(c.Read.ErrOutput);
+        else if (c.Read.ExitCode != 0)
+            runner.QueueFail(c.Read.ExitCode, c.Read.ErrOutput);
+        else
+            runner.QueueOk(QString::fromLatin1(c.Read.OutputBytes));
+        read.LoadServerProperties();
+        EXPECT_EQ(read.ReadCommand(), runner.Commands.value(0));
+
+        test::ScriptedRunner none;
+        THexTransfer aheadTransfer(none);
+        TServerProperties ahead(aheadTransfer, state);
+        ahead.ServerProperties = {{Q("stale"), Q("1")}};
+        ahead.LoadServerProperties(c.Read);
+        EXPECT_TRUE(none.Commands.isEmpty());
+        EXPECT_EQ(ahead.ServerProperties, read.ServerProperties);
+        EXPECT_EQ(aheadTransfer.LastError, transfer.LastError);
+    }
+}

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <utility>
 
 #include "access/AccessTable.h"
 #include "config/ServerProperties.h"
@@ -137,7 +138,12 @@ void InformationPage::ShowServer() {
     FTerminateButton->setEnabled(info.Running);
 
     TServerProperties properties(FContext.State.Transfer, FContext.State.Servers);
-    properties.LoadServerProperties();
+    const std::optional<TPropertiesRead> ahead =
+        std::exchange(FContext.State.PropertiesAhead, std::nullopt);
+    if (ahead && ahead->Command == properties.ReadCommand())
+        properties.LoadServerProperties(ahead->Result);
+    else
+        properties.LoadServerProperties();
     const auto property = [&properties](const QString& Key) {
         return properties.GetServerProperty(Key);
     };
