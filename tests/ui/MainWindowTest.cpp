@@ -221,6 +221,72 @@ private Q_SLOTS:
         test::HostShell(QStringLiteral("~/Servers/Services/survival.sh"));
     }
 
+    // What a screen shows comes from one command: the server list, a
+    // server's selection, a background pass that refreshes the information page.
+    void oneCommandPerScreen() {
+        auto w = SignedIn();
+        QVERIFY(w);
+        app::Client& client = *w->client;
+        ui::MainWindow& window = client.window();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Counts what reaches the host.
+        struct Counting final : ISshExec {
+            ISshExecPtr Inner;
+            QStringList Commands;
+            void SetBufferSize(int64_t Size) override { Inner->SetBufferSize(Size); }
+            void SetOutputLimit(int64_t Bytes) override { Inner->SetOutputLimit(Bytes); }
+            void Cancel() override { Inner->Cancel(); }
+            void Exec(const QString& Command, QString& Output, QString& ErrOutput,
+                      int& ExitCode) override {
+                Commands.append(Command);
+                Inner->Exec(Command, Output, ErrOutput, ExitCode);
+            }
+            void ExecBytes(const QString& Command, QByteArray& Output, QByteArray& ErrOutput,
+                           int& ExitCode) override {
+                Commands.append(Command);
+                Inner->ExecBytes(Command, Output, ErrOutput, ExitCode);
+            }
+            TExecTransport Transport() const override { return Inner->Transport(); }
+        };
+        auto counting = std::make_shared<Counting>();
+        counting->Inner = w->state.Runner.SshExec;
+        w->state.Runner.SshExec = counting;
+
+        client.ReloadServers();
+        QCOMPARE(counting->Commands.size(), 1);
+        QCOMPARE(window.sidebar()->serverListModel()->rowCount(), 3);
+        const int survival = Row(*w, QStringLiteral("survival"));
+        QVERIFY(w->state.Servers.Servers[survival].Running());
+
+        counting->Commands.clear();
+        client.SelectServer(survival);
+        QCOMPARE(counting->Commands.size(), 1);
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Running"));
+        QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("true"));
+
+        // The server stops: the pass sees it and shows the page again, its
+        // settings read along with the session list.
+        test::HostShell(QStringLiteral("tmux kill-session -t '=survival'"));
+        test::HostShell(
+            QStringLiteral("sed -i 's/^pvp=true$/pvp=false/' ~/Servers/survival/server.properties"));
+        counting->Commands.clear();
+        client.BackgroundUpdate();
+        QCOMPARE(counting->Commands.size(), 1);
+        QVERIFY(!w->state.Servers.Servers[survival].Running());
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Stopped"));
+        QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("false"));
+        QVERIFY(!w->state.PropertiesAhead);
+        // Nothing changed: still one command, and the page stays as it is.
+        counting->Commands.clear();
+        client.BackgroundUpdate();
+        QCOMPARE(counting->Commands.size(), 1);
+        test::HostShell(
+            QStringLiteral("sed -i 's/^pvp=false$/pvp=true/' ~/Servers/survival/server.properties"));
+        test::HostShell(QStringLiteral("~/Servers/Services/survival.sh"));
+        QVERIFY(w->prompts.Unexpected.isEmpty());
+    }
+
     // A session list that cannot be read says so and keeps the last known
     // states, in the background pass and in a reload.
     void sessionListFailureKeepsStates() {
