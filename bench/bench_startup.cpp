@@ -1,5 +1,7 @@
 // Start-up with a saved sign-in until the main window shows the populated
-// server list: connect, authenticate, session list, catalogue and icons.
+// server list: connect, authenticate, session list, catalogue and icons. Then,
+// on the window just started, selecting a server (its information page) and a
+// background pass that refreshes that page, each timed on its own.
 // Needs the test host (KORVATH_TESTHOST_ENV); lays out the demo servers there
 // and adds servers to the catalogue up to --servers N (every tenth with an
 // icon), then resets the host's tree at the end:
@@ -99,6 +101,9 @@ int main(int argc, char** argv) {
     known.close();
 
     double total = 0;
+    double selecting = 0;
+    double passing = 0;
+    constexpr int Repeats = 10;
     int listed = 0;
     for (int i = 0; i < rounds; ++i) {
         ui::TClientState state;
@@ -119,10 +124,37 @@ int main(int argc, char** argv) {
         total += ms;
         listed = client.window().sidebar()->serverListModel()->rowCount();
         std::printf("round %d: %.1f ms, %d servers listed\n", i + 1, ms, listed);
+
+        // Selecting the running and a stopped server in turn; the background
+        // pass with the running one selected, made to see a change of the
+        // session list each time (an empty session comes and goes).
+        const int rows[] = {state.Servers.SearchServerID(QStringLiteral("survival")),
+                            state.Servers.SearchServerID(QStringLiteral("lobby"))};
+        t.restart();
+        for (int k = 0; k < Repeats; ++k) client.SelectServer(rows[k % 2]);
+        selecting += static_cast<double>(t.nsecsElapsed()) / 1e6 / Repeats;
+        client.SelectServer(rows[0]);
+        double pass = 0;
+        for (int k = 0; k < Repeats; ++k) {
+            test::HostShell(k % 2 == 0 ? QStringLiteral("tmux new-session -d -s bench-pass")
+                                       : QStringLiteral("tmux kill-session -t '=bench-pass'"));
+            t.restart();
+            client.BackgroundUpdate();
+            pass += static_cast<double>(t.nsecsElapsed()) / 1e6;
+        }
+        passing += pass / Repeats;
+        if (!prompts.Unexpected.isEmpty()) {
+            std::fprintf(stderr, "unexpected message: %s\n", qPrintable(prompts.Unexpected.join(QStringLiteral("; "))));
+            return 1;
+        }
     }
     std::printf("delay each way: %d ms, %d servers in the catalogue\n", delay, servers);
     std::printf("start-up to a populated main window: %.1f ms on average of %d\n", total / rounds,
                 rounds);
+    std::printf("selecting a server: %.1f ms on average of %d\n", selecting / rounds,
+                rounds * Repeats);
+    std::printf("a background pass that refreshes the information page: %.1f ms on average of %d\n",
+                passing / rounds, rounds * Repeats);
     test::StopAllServers();
     test::ResetHostTree();
     return listed >= servers ? 0 : 1;

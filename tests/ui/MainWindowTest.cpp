@@ -277,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Stopped"));
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("false"));
         QVERIFY(!w->state.PropertiesAhead);
-        // Nothing changed: still one command, and the page stays as it is.
+        // Nothing changed: still one command.
         counting->Commands.clear();
         client.BackgroundUpdate();
         QCOMPARE(counting->Commands.size(), 1);
