@@ -12,17 +12,19 @@ namespace {
 // the status given, the content's length in bytes (counted in the C locale,
 // where a character is a byte), the content and a line feed. c runs the text
 // of its argument as a command of its own, as "bash -c" (so that its messages
-// read as they would, and an exit or a cd in it ends or changes nothing
-// else), and prints the frame of its standard
-// output, then the frame of its standard error, both with its exit status. The
-// standard output's frame goes out on descriptor 4 (the command's own standard
-// output) from inside the substitution that collects the standard error. Each
-// substitution ends its output with an "x" that is taken off afterwards, so
-// that trailing line feeds stay part of the content.
+// read as they would, and an exit or a cd in it ends or changes nothing else),
+// and prints the frame of its standard output, then the frame of its standard
+// error, both with its exit status. The standard output's frame goes out on
+// descriptor 4 (the command's own standard output) from inside the
+// substitution that collects the standard error. Each substitution ends its
+// output with an "x" that is taken off afterwards, so that trailing line feeds
+// stay part of the content; the standard error's carries the exit status
+// after its "x". Three processes a part, so that a command of a few parts
+// costs the host little more than its parts.
 constexpr char FramingFunctions[] =
-    R"(exec 4>&1; p() { n=$(LC_ALL=C; printf %s "${#2}"); printf '%s %s %s\n%s\n' "$k" "$1" "$n" "$2"; }; )"
-    R"(c() { e=$( (o=$(bash -c "$1"; s=$?; printf x; exit "$s"); s=$?; p "$s" "${o%x}" >&4; exit "$s") 2>&1; )"
-    R"(s=$?; printf x; exit "$s"); s=$?; p "$s" "${e%x}"; })";
+    R"(exec 4>&1; p() { local LC_ALL=C; printf '%s %s %s\n%s\n' "$k" "$1" "${#2}" "$2"; }; )"
+    R"(c() { e=$( { o=$(bash -c "$1"; s=$?; printf x; exit "$s"); s=$?; p "$s" "${o%x}" >&4; } 2>&1; )"
+    R"(printf x%s "$s"); p "${e##*x}" "${e%x*}"; })";
 
 const QString MissingPart = QStringLiteral("the host's answer holds no result of this command");
 

@@ -37,11 +37,9 @@ TEST(FramedCommand, CommandText) {
     EXPECT_EQ(
         command.Command(),
         Q("k=korvath-part-1; exec 4>&1; "
-          "p() { n=$(LC_ALL=C; printf %s \"${#2}\"); printf '%s %s %s\\n%s\\n' \"$k\" \"$1\" "
-          "\"$n\" \"$2\"; }; "
-          "c() { e=$( (o=$(bash -c \"$1\"; s=$?; printf x; exit \"$s\"); s=$?; p \"$s\" "
-          "\"${o%x}\" >&4; exit \"$s\") 2>&1; s=$?; printf x; exit \"$s\"); s=$?; p \"$s\" "
-          "\"${e%x}\"; }; "
+          "p() { local LC_ALL=C; printf '%s %s %s\\n%s\\n' \"$k\" \"$1\" \"${#2}\" \"$2\"; }; "
+          "c() { e=$( { o=$(bash -c \"$1\"; s=$?; printf x; exit \"$s\"); s=$?; p \"$s\" "
+          "\"${o%x}\" >&4; } 2>&1; printf x%s \"$s\"); p \"${e##*x}\" \"${e%x*}\"; }; "
           "c 'tmux list-s -F \"#{session_name}\"'; c 'echo '\\''it'\\'''\\''s'\\'''; p 0 tail"));
     EXPECT_TRUE(TFramedCommand::NewMarker().startsWith(Q("korvath-part-")));
     EXPECT_NE(TFramedCommand::NewMarker(), TFramedCommand::NewMarker());
