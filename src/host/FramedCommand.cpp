@@ -59,8 +59,8 @@ QString TFramedCommand::NewMarker() {
     return QStringLiteral("korvath-part-") + THexTransfer::NewToken();
 }
 
-qsizetype TFramedCommand::Add(const QString& Command, TOutputForm Form) {
-    FParts.append(TPart{Command, Form});
+qsizetype TFramedCommand::Add(const QString& PartCommand, TOutputForm Form) {
+    FParts.append(TPart{PartCommand, Form});
     return FParts.size() - 1;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <utility>
 
 #include "host/CommandRunner.h"
 
@@ -32,13 +33,13 @@ QVector<TFrame> SplitFrames(const QByteArray& Output, const QString& Marker);
 // listing, a hexadecimal dump, a message).
 class TFramedCommand final {
 public:
-    explicit TFramedCommand(QString Marker) : FMarker(std::move(Marker)) {}
+    explicit TFramedCommand(QString PartMarker) : FMarker(std::move(PartMarker)) {}
     // A marker no file content holds by chance: "korvath-part-" and a random token.
     static QString NewMarker();
 
-    // Adds Command as the next part and gives its index. Form says how its
+    // Adds PartCommand as the next part and gives its index. Form says how its
     // standard output comes back (text decoded as UTF-8, or the bytes).
-    qsizetype Add(const QString& Command, TOutputForm Form);
+    qsizetype Add(const QString& PartCommand, TOutputForm Form);
     // Shell text run after the parts, in the same shell, printing frames of
     // the marker itself; what it prints comes back as the tail's frames.
     void SetTail(const QString& Text) { FTail = Text; }
