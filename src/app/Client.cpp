@@ -182,9 +182,8 @@ void Client::ReloadServers() {
     sidebar.SetBusy(true);
     FWindow->serverView()->ShowNoServer();
     try {
-        // Without the session list the catalogue still loads, with the last
-        // known running states.
-        // All of it comes from one command.
+        // All of it comes from one command. Without the session list the
+        // catalogue still loads, with the last known running states.
         FState.Catalogue.LoadServerList([this](const Exception& Error) {
             prompts().ShowMessage(QStringLiteral("Server list"), Error.Message(), TMsgKind::Error);
         });
