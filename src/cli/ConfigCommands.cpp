@@ -1,5 +1,7 @@
 #include "cli/ConfigCommands.h"
 
+#include <optional>
+
 #include "access/AccessChecks.h"
 #include "access/AccessTable.h"
 #include "cli/CliOutput.h"
@@ -51,12 +53,11 @@ protected:
             return access.ServerPermissions(ID).ViewServer;
         };
         catalogue.LoadIcons = false;
-        try {
-            catalogue.LoadSessions();
-        } catch (const Exception& e) {
-            return Failure(e.Message());
-        }
-        catalogue.LoadServerCatalogue();
+        // The session list and the catalogue in one command.
+        std::optional<QString> sessionsError;
+        catalogue.LoadServerList(
+            [&sessionsError](const Exception& Error) { sessionsError = Error.Message(); });
+        if (sessionsError) return Failure(*sessionsError);
         if (!catalogue.LastError.isEmpty()) return Failure(catalogue.LastError);
 
         const QString& id = Args.first();

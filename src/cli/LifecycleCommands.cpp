@@ -1,5 +1,7 @@
 #include "cli/LifecycleCommands.h"
 
+#include <optional>
+
 #include "access/AccessChecks.h"
 #include "access/ActionGuard.h"
 #include "cli/CliOutput.h"
@@ -97,16 +99,12 @@ public:
         Catalogue.LoadIcons = false;
     }
 
-    // The session list and the catalogue; false after saying why.
+    // The session list and the catalogue, in one command; false after saying why.
     bool Load(QString& Error) {
-        try {
-            Catalogue.LoadSessions();
-        } catch (const Exception& e) {
-            Error = e.Message();
-            return false;
-        }
-        Catalogue.LoadServerCatalogue();
-        Error = Catalogue.LastError;
+        std::optional<QString> sessionsError;
+        Catalogue.LoadServerList(
+            [&sessionsError](const Exception& Failed) { sessionsError = Failed.Message(); });
+        Error = sessionsError ? *sessionsError : Catalogue.LastError;
         return Error.isEmpty();
     }
 
