@@ -548,9 +548,10 @@ TEST_F(CatalogueHost, ServerListInOneCommandAsBefore) {
         // The catalogue alone is read through a stream, in the one command as
         // a hexadecimal dump: a read that fails names the tool that failed.
         EXPECT_EQ(catalogue.LastError.isEmpty(), before.Catalogue.LastError.isEmpty());
-        if (!catalogue.LastError.isEmpty())
+        if (!catalogue.LastError.isEmpty()) {
             EXPECT_EQ(catalogue.LastError.section(QLatin1Char(':'), 0, 1),
                       before.Catalogue.LastError.section(QLatin1Char(':'), 0, 1));
+        }
         const QString error = afterError.isEmpty() ? catalogue.LastError : afterError;
         if (*k.Error == 0)
             EXPECT_EQ(error, QString());
