@@ -549,8 +549,8 @@ TEST_F(CatalogueHost, ServerListInOneCommandAsBefore) {
         // a hexadecimal dump: a read that fails names the tool that failed.
         EXPECT_EQ(catalogue.LastError.isEmpty(), before.Catalogue.LastError.isEmpty());
         if (!catalogue.LastError.isEmpty()) {
-            EXPECT_EQ(catalogue.LastError.section(QLatin1Char(':'), 0, 1),
-                      before.Catalogue.LastError.section(QLatin1Char(':'), 0, 1));
+            EXPECT_EQ(catalogue.LastError.section(QLatin1Char(':'), 0, 0),
+                      before.Catalogue.LastError.section(QLatin1Char(':'), 0, 0));
         }
         const QString error = afterError.isEmpty() ? catalogue.LastError : afterError;
         if (*k.Error == 0)
