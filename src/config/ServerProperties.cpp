@@ -42,7 +42,7 @@ QStringList TServerProperties::ReadPropertiesLines() {
     if (!FState.HasSelection()) return {};
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    if (!FTransfer.LoadFileStream(PropertiesPath(FState), buffer, MaxFileBytes)) return {};
+    if (!FTransfer.LoadSmallFile(PropertiesPath(FState), buffer, MaxFileBytes)) return {};
     return LinesOf(buffer);
 }
 

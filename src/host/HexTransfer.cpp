@@ -260,6 +260,10 @@ bool THexTransfer::LoadHex(const THostPath& FilePath, QIODevice& M, qint64 MaxBy
     return LoadDump(FilePath, ok, data, M, MaxBytes);
 }
 
+bool THexTransfer::LoadSmallFile(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes) {
+    return LoadHex(FilePath, M, MaxBytes);
+}
+
 bool THexTransfer::LoadFileResult(const THostPath& FilePath, const TCommandResult& Result,
                                   QIODevice& M, qint64 MaxBytes) {
     const bool ok = Result.Succeeded();

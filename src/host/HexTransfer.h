@@ -60,6 +60,11 @@ public:
     // at most MaxBytes bytes: anything else fails without reading more than
     // MaxBytes + 1 bytes of it.
     bool LoadFileStream(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes);
+    // LoadFileStream with a bound, as one command through the runner instead
+    // of a stream: a round trip less (a stream first opens its channel), for
+    // the small files a screen reads (server.properties), whose hexadecimal
+    // text costs nothing worth a channel.
+    bool LoadSmallFile(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes);
     // The command of the read through hexadecimal text (LoadFileStream's
     // fallback) of FilePath; bounded to MaxBytes when it is not negative.
     static QString ReadFileCommand(const THostPath& FilePath, qint64 MaxBytes = -1);

@@ -259,11 +259,10 @@ private Q_SLOTS:
         const int survival = Row(*w, QStringLiteral("survival"));
         QVERIFY(w->state.Servers.Servers[survival].Running());
 
-        // Selecting reads the properties alone, through a stream channel of
-        // its own, which this counter does not see: no command besides.
+        // Selecting reads the properties alone, in one command.
         counting->Commands.clear();
         client.SelectServer(survival);
-        QCOMPARE(counting->Commands.size(), 0);
+        QCOMPARE(counting->Commands.size(), 1);
         QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Running"));
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("true"));
 
