@@ -20,6 +20,7 @@
 #include "HostTree.h"
 #include "ScriptedPrompts.h"
 #include "TestHost.h"
+#include "UiTestSupport.h"
 #include "access/IniFile.h"
 #include "access/LoginFiles.h"
 #include "access/SignIn.h"
@@ -98,13 +99,6 @@ class ConfigEditorPageTest : public QObject {
                 .arg(QString::fromUtf8(Folder)));
     }
 
-    // For a look at the page: KORVATH_SCREENSHOT_DIR=/tmp/shots ui_ConfigEditorPageTest
-    static void Shot(QWidget& w, const char* name) {
-        const QString dir = qEnvironmentVariable("KORVATH_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QCoreApplication::processEvents();
-        w.grab().save(dir + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png"));
-    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -112,12 +106,7 @@ private Q_SLOTS:
         host = test::TTestHost::Get(&why);
         if (host == nullptr) QSKIP(qPrintable(why));
         QVERIFY(home.isValid());
-        if (!qEnvironmentVariableIsEmpty("KORVATH_SCREENSHOT_DIR"))
-            ui::ApplyDarkTheme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-        test::StopAllServers();
-        test::ResetHostTree();
-        test::InstallStandin();
-        test::MakeDemoServers();
+        test::PrepareDemoHostForWindows();
         TCredentials c;
         c.Host = host->Host;
         c.Port = host->Port;
@@ -191,10 +180,10 @@ private Q_SLOTS:
         auto* view = w->Find<QScrollArea>(QStringLiteral("friendlyView"));
         QVERIFY(view->widget()->width() <= view->viewport()->width());
         QVERIFY(view->verticalScrollBar()->maximum() > 0);
-        Shot(w->window(), "config-friendly");
+        test::SaveShot(w->window(), "config-friendly");
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
         QVERIFY(!page.Panel(QStringLiteral("resource-pack"))->visibleRegion().isEmpty());
-        Shot(w->window(), "config-friendly-end");
+        test::SaveShot(w->window(), "config-friendly-end");
         view->verticalScrollBar()->setValue(0);
         // A wheel turned over a field that was not clicked scrolls the view.
         auto* players = w->Editor<QSpinBox>("max-players");
@@ -233,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(!(grid->item(0, 0)->flags() & Qt::ItemIsEditable));
         QVERIFY(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
         QVERIFY(grid->editTriggers() != QAbstractItemView::NoEditTriggers);
-        Shot(w->window(), "config-grid");
+        test::SaveShot(w->window(), "config-grid");
 
         w->prompts.QueueYes();
         save->click();
@@ -312,7 +301,7 @@ private Q_SLOTS:
         for (const TConfigPanel& panel : ConfigPanels())
             QVERIFY2(!page.PanelWidget(panel.KeyText())->isEnabled(), panel.Key);
         QCOMPARE(w->Editor<QComboBox>("difficulty")->currentText(), QStringLiteral("easy"));
-        Shot(w->window(), "config-running");
+        test::SaveShot(w->window(), "config-running");
 
         // The state is judged when the page opens: a stopped server is editable.
         w->Open("creative");
@@ -335,7 +324,7 @@ private Q_SLOTS:
             QVERIFY2(!w->page->Panel(panel.KeyText())->isVisible(), panel.Key);
         QVERIFY(w->Find<QLabel>(QStringLiteral("noSettingsLabel"))->isVisible());
         QVERIFY(!w->Find<QPushButton>(QStringLiteral("saveButton"))->isEnabled());
-        Shot(w->window(), "config-no-file");
+        test::SaveShot(w->window(), "config-no-file");
         QVERIFY(w->prompts.Unexpected.isEmpty());
     }
 

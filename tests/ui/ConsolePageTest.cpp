@@ -15,6 +15,7 @@
 #include "HostTree.h"
 #include "ScriptedPrompts.h"
 #include "TestHost.h"
+#include "UiTestSupport.h"
 #include "access/LoginFiles.h"
 #include "access/SignIn.h"
 #include "app/Client.h"
@@ -77,12 +78,6 @@ class ConsolePageTest : public QObject {
         w.tabs->setCurrentWidget(w.page);
     }
 
-    static void Shot(QWidget& w, const char* name) {
-        const QString dir = qEnvironmentVariable("KORVATH_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QCoreApplication::processEvents();
-        w.grab().save(dir + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png"));
-    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -90,12 +85,7 @@ private Q_SLOTS:
         host = test::TTestHost::Get(&why);
         if (host == nullptr) QSKIP(qPrintable(why));
         QVERIFY(home.isValid());
-        if (!qEnvironmentVariableIsEmpty("KORVATH_SCREENSHOT_DIR"))
-            ui::ApplyDarkTheme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-        test::StopAllServers();
-        test::ResetHostTree();
-        test::InstallStandin();
-        test::MakeDemoServers();
+        test::PrepareDemoHostForWindows();
     }
 
     void cleanupTestCase() {
@@ -158,7 +148,7 @@ private Q_SLOTS:
             w->client->window().findChild<QPushButton*>(QStringLiteral("copyLogsButton")),
             Qt::LeftButton);
         QCOMPARE(w->prompts.Clipboard, output->toPlainText());
-        Shot(w->client->window(), "console-running");
+        test::SaveShot(w->client->window(), "console-running");
 
         // Another page stops the timer; coming back starts it.
         w->tabs->setCurrentWidget(
@@ -212,7 +202,7 @@ private Q_SLOTS:
         for (QWidget* control : players->findChildren<QWidget*>())
             if (control->focusPolicy() != Qt::NoFocus && control->isVisibleTo(players))
                 QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
-        Shot(w->client->window(), "players-online");
+        test::SaveShot(w->client->window(), "players-online");
 
         // The whitelist while running: the game's command, its file read again.
         players->tabs()->setCurrentIndex(1);
@@ -254,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(banned->model()->index(0, 0).data().toString().startsWith(
             QStringLiteral("Griefer - expires: forever")));
         QCOMPARE(w->prompts.Unexpected, QStringList());
-        Shot(w->client->window(), "players-banned");
+        test::SaveShot(w->client->window(), "players-banned");
     }
 };
 

@@ -14,6 +14,7 @@
 #include "HostTree.h"
 #include "ScriptedPrompts.h"
 #include "TestHost.h"
+#include "UiTestSupport.h"
 #include "access/LoginFiles.h"
 #include "access/SignIn.h"
 #include "app/Client.h"
@@ -57,12 +58,6 @@ class LifecycleUiTest : public QObject {
     }
 
     // KORVATH_SCREENSHOT_DIR=/tmp/shots ui_LifecycleUiTest
-    static void Shot(QWidget& W, const char* Name) {
-        const QString dir = qEnvironmentVariable("KORVATH_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QCoreApplication::processEvents();
-        W.grab().save(dir + QLatin1Char('/') + QString::fromUtf8(Name) + QStringLiteral(".png"));
-    }
 
     static void OpenPage(ui::MainWindow& Window, QWidget* Page) {
         auto* tabs = Window.findChild<QTabWidget*>(QStringLiteral("serverPages"));
@@ -83,12 +78,7 @@ private Q_SLOTS:
         host = test::TTestHost::Get(&why);
         if (host == nullptr) QSKIP(qPrintable(why));
         QVERIFY(home.isValid());
-        if (!qEnvironmentVariableIsEmpty("KORVATH_SCREENSHOT_DIR"))
-            ui::ApplyDarkTheme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-        test::StopAllServers();
-        test::ResetHostTree();
-        test::InstallStandin();
-        test::MakeDemoServers();
+        test::PrepareDemoHostForWindows();
         TCredentials c;
         c.Host = host->Host;
         c.Port = host->Port;
@@ -126,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.folderEdit()->text(), QStringLiteral("My-Server"));
         QVERIFY(dialog.createButton()->isEnabled());
         QVERIFY(dialog.problemLabel()->isHidden());
-        Shot(dialog, "create-dialog");
+        test::SaveShot(dialog, "create-dialog");
 
         // Typing in the middle keeps the caret where it was.
         dialog.idEdit()->setCursorPosition(2);
@@ -152,7 +142,7 @@ private Q_SLOTS:
                 QCOMPARE(dialog.problemLabel()->text(),
                          QStringLiteral("A server ID may hold only the letters a to z, the digits "
                                         "0 to 9, \"-\" and \"_\"."));
-                Shot(dialog, "create-dialog-refusal");
+                test::SaveShot(dialog, "create-dialog-refusal");
             }
             TypeInto(r.Edit, good);
             QVERIFY(dialog.createButton()->isEnabled());
@@ -191,7 +181,7 @@ private Q_SLOTS:
             TypeInto(dialog->idEdit(), QStringLiteral("Mini Game"));
             TypeInto(dialog->folderEdit(), QStringLiteral("Mini Game"));
             filled = dialog->softwareCombo()->count() == 1;
-            Shot(*dialog, "create-dialog-over-window");
+            test::SaveShot(*dialog, "create-dialog-over-window");
             QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
         });
         poll.start(25);
@@ -230,7 +220,7 @@ private Q_SLOTS:
             QVERIFY2(b != nullptr && b->isEnabled(), caption);
             QCOMPARE(b->accessibleName(), QString::fromUtf8(caption));
         }
-        Shot(window, "management-stopped");
+        test::SaveShot(window, "management-stopped");
 
         // The store list: version over name; "Install Software" waits for a pick.
         OpenPage(window, software);
@@ -242,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(!software->installButton()->isEnabled());
         store->setCurrentRow(0);
         QVERIFY(software->installButton()->isEnabled());
-        Shot(window, "software");
+        test::SaveShot(window, "software");
         OpenPage(window, management);
         OpenPage(window, software);
         QVERIFY(!software->installButton()->isEnabled());
@@ -254,7 +244,7 @@ private Q_SLOTS:
             QVERIFY2(!management->Button(QString::fromUtf8(caption))->isEnabled(), caption);
         QVERIFY(management->Button(QStringLiteral("Change Server Name"))->isEnabled());
         QVERIFY(window.findChild<QLabel*>(QStringLiteral("runningNoteLabel"))->isVisible());
-        Shot(window, "management-running");
+        test::SaveShot(window, "management-running");
 
         // Install while it runs: the warning.
         OpenPage(window, software);

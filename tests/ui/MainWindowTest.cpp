@@ -9,6 +9,7 @@
 #include "HostTree.h"
 #include "ScriptedPrompts.h"
 #include "TestHost.h"
+#include "UiTestSupport.h"
 #include "access/IniFile.h"
 #include "access/LoginFiles.h"
 #include "access/SignIn.h"
@@ -74,13 +75,6 @@ class MainWindowTest : public QObject {
         return Client.window().serverView()->FindPage<ui::InformationPage>()->FieldText(Caption);
     }
 
-    // For a look at the windows: KORVATH_SCREENSHOT_DIR=/tmp/shots ui_MainWindowTest
-    static void Shot(QWidget& w, const char* name) {
-        const QString dir = qEnvironmentVariable("KORVATH_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QCoreApplication::processEvents();
-        w.grab().save(dir + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png"));
-    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -88,12 +82,7 @@ private Q_SLOTS:
         host = test::TTestHost::Get(&why);
         if (host == nullptr) QSKIP(qPrintable(why));
         QVERIFY(home.isValid());
-        if (!qEnvironmentVariableIsEmpty("KORVATH_SCREENSHOT_DIR"))
-            ui::ApplyDarkTheme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-        test::StopAllServers();
-        test::ResetHostTree();
-        test::InstallStandin();
-        test::MakeDemoServers();
+        test::PrepareDemoHostForWindows();
         SaveSignIn();
     }
 
@@ -140,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("true"));
         QVERIFY(!window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("stopButton"))->isEnabled());
-        Shot(window, "main-running");
+        test::SaveShot(window, "main-running");
 
         // A server never started: no settings file.
         client.SelectServer(lobby);
@@ -148,15 +137,15 @@ private Q_SLOTS:
         QCOMPARE(InformationText(client, QStringLiteral("Start Date:")), QStringLiteral("Not started"));
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("Not Found"));
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
-        Shot(window, "main-stopped");
+        test::SaveShot(window, "main-stopped");
         if (!qEnvironmentVariableIsEmpty("KORVATH_SCREENSHOT_DIR")) {
             ui::LoginDialog login(client.signIn(), w->prompts);
             login.show();
-            Shot(login, "login");
+            test::SaveShot(login, "login");
             ui::SplashWindow splash(QStringLiteral("0.1.0"));
             splash.show();
             splash.SetSplashStep(QStringLiteral("Logging in"));
-            Shot(splash, "splash");
+            test::SaveShot(splash, "splash");
         }
 
         // A reload hides the server view until a server is picked again.
