@@ -20,7 +20,7 @@
 #include "ScriptedPrompts.h"
 #include "TestHost.h"
 #include "servers/ConsoleSend.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 #include "ui/pages/ConsolePage.h"
 
 using namespace korvath;
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
                         .arg(lines)
                         .arg(limit.trimmed()));
 
-    ui::TClientState state;
+    TClientSession state;
     {
         std::unique_ptr<TCommandRunner> runner = test::ConnectTestRunner(*host);
         state.Runner.SshSession = runner->SshSession;

@@ -25,7 +25,7 @@
 #include "access/SignIn.h"
 #include "app/Client.h"
 #include "app/WindowSettings.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 #include "ui/MainWindow.h"
 #include "ui/ServerListModel.h"
 #include "ui/Sidebar.h"
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     constexpr int Repeats = 10;
     int listed = 0;
     for (int i = 0; i < rounds; ++i) {
-        ui::TClientState state;
+        TClientSession state;
         test::ScriptedPrompts prompts;
         QElapsedTimer t;
         t.start();

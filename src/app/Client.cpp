@@ -9,7 +9,7 @@
 #include "config/ServerProperties.h"
 #include "host/SilentAbort.h"
 #include "ssh/Exception.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 #include "ui/CreateServerDialog.h"
 #include "ui/GuiRunnerHooks.h"
 #include "ui/GuiSignInHooks.h"
@@ -21,7 +21,7 @@
 
 namespace korvath::app {
 
-Client::Client(ui::TClientState& State, IPrompts* Prompts)
+Client::Client(TClientSession& State, IPrompts* Prompts)
     : FState(State),
       FWindow(std::make_unique<ui::MainWindow>(State, Prompts)),
       FErrorChecker(new QTimer(FWindow.get())),
@@ -77,14 +77,7 @@ Client::Client(ui::TClientState& State, IPrompts* Prompts)
 }
 
 void Client::WireLifecycle() {
-    FState.Guard =
-        std::make_unique<TActionGuard>(FState.Access.UserAccess, FState.Servers, prompts(),
-                                       [this] { return FSignIn->AdminRecheck.Authenticate(); });
-    FState.Software = std::make_unique<TServerSoftware>(FState.Runner, FState.Servers,
-                                                        FState.Catalogue, prompts(), *FState.Guard);
-    FState.Lifecycle = std::make_unique<TServerLifecycle>(
-        FState.Runner, FState.Transfer, FState.Servers, FState.Catalogue, *FState.Software,
-        prompts(), *FState.Guard);
+    FState.WireActions(prompts(), [this] { return FSignIn->AdminRecheck.Authenticate(); });
     const auto showServer = [this] {
         FWindow->serverView()->ShowServerInformation();
         FWindow->sidebar()->serverListModel()->RefreshAll();
@@ -106,9 +99,7 @@ Client::~Client() {
     FWindow->OnCloseQuery = nullptr;
     FState.Runner.SetHooks(nullptr);
     FState.Transfer.Progress = nullptr;
-    FState.Lifecycle.reset();
-    FState.Software.reset();
-    FState.Guard.reset();
+    FState.ReleaseActions();
 }
 
 IPrompts& Client::prompts() {
@@ -184,7 +175,7 @@ void Client::ReloadServers() {
     try {
         // All of it comes from one command. Without the session list the
         // catalogue still loads, with the last known running states.
-        FState.Catalogue.LoadServerList([this](const Exception& Error) {
+        FState.LoadServers([this](const Exception& Error) {
             prompts().ShowMessage(QStringLiteral("Server list"), Error.Message(), TMsgKind::Error);
         });
     } catch (const Exception& e) {
@@ -202,12 +193,10 @@ void Client::ReloadServers() {
 void Client::SelectServer(int Row) {
     if (Row < 0 || Row >= FState.Servers.Servers.size()) return;
     ui::Sidebar& sidebar = *FWindow->sidebar();
-    if (!FState.Servers.Servers[Row].Avalabile) {
+    if (const TResult<> selected = FState.SelectServer(Row); !selected) {
         sidebar.SetCurrentRow(FState.Servers.SelectedServer);
-        AccessError(prompts(),
-                    QStringLiteral("You have not been given permission to view this server."));
+        AccessError(prompts(), selected.Error());
     }
-    FState.Servers.SelectedServer = Row;
     sidebar.SetCurrentRow(Row);
     FWindow->serverView()->ShowSelectedServer();
 }

@@ -10,8 +10,11 @@ namespace korvath {
 class TSignIn;
 }
 
+namespace korvath {
+class TClientSession;
+}
+
 namespace korvath::ui {
-struct TClientState;
 class GuiRunnerHooks;
 class GuiSignInHooks;
 class MainWindow;
@@ -29,7 +32,7 @@ class WindowSettings;
 class Client final {
 public:
     // Prompts: where message boxes go; null means Qt dialogs over the main window.
-    explicit Client(ui::TClientState& State, IPrompts* Prompts = nullptr);
+    explicit Client(TClientSession& State, IPrompts* Prompts = nullptr);
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -57,7 +60,7 @@ private:
     void WireLifecycle();
     void FormCloseQuery();
 
-    ui::TClientState& FState;
+    TClientSession& FState;
     std::unique_ptr<ui::MainWindow> FWindow;
     QTimer* FErrorChecker;  // a child of the main window
     std::unique_ptr<ui::GuiRunnerHooks> FRunnerHooks;

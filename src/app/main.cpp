@@ -5,7 +5,7 @@
 #include "access/SignIn.h"
 #include "app/Client.h"
 #include "app/WindowSettings.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 #include "ui/MainWindow.h"
 #include "ui/SplashWindow.h"
 #include "ui/Theme.h"
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
 
     // The windows in their order: the main window (with the wait box and the
     // transfer progress window), then the splash.
-    ui::TClientState state;
+    TClientSession state;
     app::Client client(state);
     ui::SplashWindow splash(QApplication::applicationVersion());
     QObject::connect(&splash, &ui::SplashWindow::closedByUser, [] { std::exit(0); });

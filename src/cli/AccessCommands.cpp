@@ -1,5 +1,3 @@
-#include "cli/AccessCommands.h"
-
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include "access/Credentials.h"
 
 #include "cli/CliOutput.h"
+#include "cli/CommandTable.h"
 
 namespace korvath::cli {
 
@@ -165,18 +164,47 @@ private:
     QString FWords;
 };
 
+std::unique_ptr<TCliCommand> MakeKeyCommand(QStringList& Args) {
+    const QString sub = Args.isEmpty() ? QString() : Args.takeFirst();
+    if (sub == QStringLiteral("make")) return std::make_unique<TKeyMakeCommand>();
+    if (sub == QStringLiteral("parse")) return std::make_unique<TKeyParseCommand>();
+    return std::make_unique<TUnknownCommand>(QStringLiteral("key %1").arg(sub).trimmed());
+}
+
+std::unique_ptr<TCliCommand> MakeAccessCommand(QStringList& Args) {
+    const QString sub = Args.isEmpty() ? QString() : Args.takeFirst();
+    if (sub == QStringLiteral("show")) return std::make_unique<TAccessShowCommand>();
+    return std::make_unique<TUnknownCommand>(QStringLiteral("access %1").arg(sub).trimmed());
+}
+
+// None of these connects. They fail (exit 1) on an invalid key or an
+// unreadable or wrongly keyed file.
+const TCommandInfo Commands[] = {
+    {"key", "key make",
+     "print the login key of the connection options (--host,\n"
+     "--port, --user and the password from --password-file, or\n"
+     "asked on the terminal); does not connect",
+     MakeKeyCommand},
+    {"key", "key parse KEY",
+     "print the host, port and user name a login key holds\n"
+     "(never its password)",
+     MakeKeyCommand},
+    {"key", "key parse -",
+     "the same with the key read from standard input, which\n"
+     "keeps it out of the process list",
+     MakeKeyCommand},
+    {"access", "access show FILE [--account]",
+     "print the rules of an access file (or, with --account, of\n"
+     "a copy of a host account file): user ID, main permissions,\n"
+     "default rule and server rules; the password comes from\n"
+     "--password-file or is asked on the terminal",
+     MakeAccessCommand},
+};
+
 }  // namespace
 
-std::unique_ptr<TCliCommand> AccessCommand(const QString& Command, QStringList& Args) {
-    if (Command != QStringLiteral("key") && Command != QStringLiteral("access")) return nullptr;
-    const QString sub = Args.isEmpty() ? QString() : Args.takeFirst();
-    if (Command == QStringLiteral("key") && sub == QStringLiteral("make"))
-        return std::make_unique<TKeyMakeCommand>();
-    if (Command == QStringLiteral("key") && sub == QStringLiteral("parse"))
-        return std::make_unique<TKeyParseCommand>();
-    if (Command == QStringLiteral("access") && sub == QStringLiteral("show"))
-        return std::make_unique<TAccessShowCommand>();
-    return std::make_unique<TUnknownCommand>(QStringLiteral("%1 %2").arg(Command, sub).trimmed());
+std::span<const TCommandInfo> AccessCommands() {
+    return Commands;
 }
 
 }  // namespace korvath::cli

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "access/AccessChecks.h"
 #include "cli/CliOutput.h"
 #include "host/SilentAbort.h"
 #include "ssh/Exception.h"
@@ -70,13 +71,47 @@ int THostCommand::Run(const QStringList& Args, const TConnectOptions& Options) {
         return UsageError(error);
     if (const std::optional<int> stop = Prepare(Args)) return *stop;
 
-    TSignedIn host;
-    QString error;
-    if (!ConnectRunner(Options, host.Runner, error, &host.UserID, &host.UserAccess)) {
-        PrintErr(QStringLiteral("korvath-cli: ") + error + QLatin1Char('\n'));
+    TClientSession session;
+    if (const TResult<> connected = ConnectSession(Options, session); !connected) {
+        PrintErr(QStringLiteral("korvath-cli: ") + connected.Error() + QLatin1Char('\n'));
         return ExitConnect;
     }
-    return RunAndDisconnect(host.Runner, [&] { return RunSignedIn(host, Args); });
+    // The catalogue's entries need no pictures on a terminal: one command less
+    // per server.
+    session.Catalogue.LoadIcons = false;
+    session.WireActions(Prompts, [this, &session] { return ConfirmAdministrator(session); });
+    return RunAndDisconnect(session.Runner, [&] { return RunSignedIn(session, Args); });
+}
+
+bool THostCommand::ConfirmAdministrator(TClientSession& Session) {
+    // The host account's own sign-in has just proved the host password; an
+    // account signed in with its own rules cannot be confirmed without the
+    // windows' Security Login.
+    const TAccess& rules = Session.Access.UserAccess;
+    if (!rules.AllowAdmin())
+        AccessError(Prompts,
+                    QStringLiteral("You are not authorized to access administrator tasks."));
+    if (!rules.Enabled) return true;
+    Prompts.ShowMessage(QStringLiteral("Administrator confirmation"),
+                        QStringLiteral("This action needs the host account: sign in with "
+                                       "--host and --password-file."),
+                        TMsgKind::Error);
+    return false;
+}
+
+int TServerCommand::RunSignedIn(TClientSession& Session, const QStringList& Args) {
+    if (const TResult<> loaded = Session.LoadServers(); !loaded) return Failure(loaded.Error());
+    if (const TResult<> selected = Session.SelectServerID(ServerID(Args)); !selected)
+        return Failure(selected.Error());
+    if (const std::optional<TPageRight> right = PageRight())
+        if (!HasPageAccess(Session.Access.UserAccess, Session.Servers, right->Page))
+            AccessError(Prompts, right->Refusal);
+    return RunOnServer(Session, Args);
+}
+
+void AbandonCommand(const QString& Message) {
+    Failure(Message);
+    SilentAbort();
 }
 
 int RunAndDisconnect(TCommandRunner& Runner, const std::function<int()>& Work) {

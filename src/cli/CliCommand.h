@@ -7,8 +7,10 @@
 #include <optional>
 
 #include "access/AccessRules.h"
+#include "access/AccessTable.h"
 #include "cli/CliConnection.h"
 #include "host/CommandRunner.h"
+#include "session/ClientSession.h"
 
 namespace korvath::cli {
 
@@ -41,18 +43,10 @@ public:
     virtual int Run(const QStringList& Args, const TConnectOptions& Options) = 0;
 };
 
-// What a command on the host works with once signed in.
-struct TSignedIn {
-    TCommandRunner Runner;
-    // The name the sign-in goes by, and the user's rules (every right with the
-    // host account's own credentials).
-    QString UserID;
-    TAccess UserAccess;
-};
-
 // A command that works on the host. Its frame is the same for every such
-// command: check the arguments and the connection options, sign in, run the
-// command guarded, disconnect in every case.
+// command: check the arguments and the connection options, sign in, wire the
+// session's actions to the terminal's prompts, run the command guarded,
+// disconnect in every case.
 class THostCommand : public TCliCommand {
 public:
     int Run(const QStringList& Args, const TConnectOptions& Options) final;
@@ -66,8 +60,38 @@ protected:
         return std::nullopt;
     }
     // The command's work on the host; returns the exit status.
-    virtual int RunSignedIn(TSignedIn& Host, const QStringList& Args) = 0;
+    virtual int RunSignedIn(TClientSession& Session, const QStringList& Args) = 0;
+
+    // Where the command's messages and questions go.
+    TCliPrompts Prompts;
+
+private:
+    // The administrator confirmation of the lifecycle's guarded actions.
+    bool ConfirmAdministrator(TClientSession& Session);
 };
+
+// A command on one server of the catalogue. Its frame reads the session list
+// and the catalogue in one command, selects the server of the ID as picking it
+// in the server list does, checks the page right the command needs, and then
+// runs RunOnServer with that server selected.
+class TServerCommand : public THostCommand {
+protected:
+    int RunSignedIn(TClientSession& Session, const QStringList& Args) final;
+
+    // The ID of the server among Args.
+    virtual QString ServerID(const QStringList& Args) const { return Args.first(); }
+    // The page the command stands for and the refusal of a user without it;
+    // nothing for a command that needs no page.
+    struct TPageRight {
+        TServPageAccess Page;
+        QString Refusal;
+    };
+    virtual std::optional<TPageRight> PageRight() const { return std::nullopt; }
+    virtual int RunOnServer(TClientSession& Session, const QStringList& Args) = 0;
+};
+
+// Says Message on standard error and abandons the command (exit status 1).
+[[noreturn]] void AbandonCommand(const QString& Message);
 
 // Runs Work on the connection of Runner and then disconnects it, in every
 // case. An abandoned command (a refusal already shown, or the runner's
@@ -75,5 +99,21 @@ protected:
 // Work fails with its message on standard error. Returns Work's exit status,
 // or 1.
 int RunAndDisconnect(TCommandRunner& Runner, const std::function<int()>& Work);
+
+}  // namespace korvath::cli
+
+namespace korvath::cli {
+
+// One line of the command table: the command word, its synopsis and help as
+// the usage text shows them, and what makes the command. Several lines may
+// share a word (one synopsis each); the first one's Make is the command's.
+struct TCommandInfo {
+    const char* Word;
+    const char* Synopsis;
+    // Lines of at most 56 characters, separated by line feeds.
+    const char* Help;
+    // Makes the command; it may take a sub-word ("key make") from Args.
+    std::unique_ptr<TCliCommand> (*Make)(QStringList& Args);
+};
 
 }  // namespace korvath::cli

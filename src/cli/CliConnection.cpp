@@ -109,27 +109,24 @@ bool ConnectWithPassword(const TConnectOptions& Options, TCommandRunner& Runner,
     return false;
 }
 
-bool SignInWithSavedFiles(const TConnectOptions& Options, TCommandRunner& Runner, QString& Error,
-                          QString* UserID, TAccess* UserAccess) {
+bool SignInWithSavedFiles(const TConnectOptions& Options, TClientSession& Session,
+                          QString& Error) {
     TCliPrompts prompts;
     prompts.Buffer = true;
     ISignInHooks hooks;  // no windows: no dialog is ever shown
-    TAccessState access;
-    THexTransfer transfer(Runner);
-    TSignIn signIn(Runner, transfer, access, prompts, hooks);
+    TAccessState& access = Session.Access;
+    TSignIn signIn(Session.Runner, Session.Transfer, access, prompts, hooks);
     signIn.FixedSettingsFolder = Options.SettingsDir;
     signIn.KnownHostsFile = Options.KnownHostsFile;
     signIn.HostKeyPolicy = HostKeyPolicy(Options);
     const bool ok = signIn.SignInWithSavedFiles(false);
     if (ok) {
         // The prompts answer through objects that end with this call.
-        Runner.SshSession->SetPromptCallback({});
+        Session.Runner.SshSession->SetPromptCallback({});
         // Messages of a saved file that failed before another one worked.
         for (const QString& m : prompts.Messages)
             PrintErr(QStringLiteral("korvath-cli: ") + m + QLatin1Char('\n'));
-        if (UserID != nullptr) *UserID = access.UserAccess.UserID;
-        if (UserAccess != nullptr) *UserAccess = access.UserAccess;
-        Runner.ErrorCount = 0;
+        Session.Runner.ErrorCount = 0;
         return true;
     }
     bool anySaved = false;
@@ -161,6 +158,15 @@ QString OneLine(const QString& Title, const QString& Text) {
 TMsgResult TCliPrompts::MessageBox(const QString& Title, const QString& Text, TMsgKind Kind,
                                    TMsgButtons Buttons) {
     (void)Kind;
+    if (Buttons == TMsgButtons::YesNo && AskQuestions) {
+        if (AnswerYes) return TMsgResult::Yes;
+        const std::optional<QString> answer =
+            InputBox(Title, Text + QStringLiteral(" [y/N]"), QString());
+        const QString word = answer.value_or(QString()).trimmed().toLower();
+        return word == QStringLiteral("y") || word == QStringLiteral("yes") ? TMsgResult::Yes
+                                                                            : TMsgResult::No;
+    }
+    if (Buttons != TMsgButtons::YesNo) ++Shown;
     const QString line = OneLine(Title, Text);
     if (Buffer)
         Messages.append(line);
@@ -195,13 +201,18 @@ void TCliPrompts::SetClipboardText(const QString& Text) {
     (void)Text;
 }
 
-bool ConnectRunner(const TConnectOptions& Options, TCommandRunner& Runner, QString& Error,
-                   QString* UserID, TAccess* UserAccess) {
-    if (Options.UsesSavedSignIn())
-        return SignInWithSavedFiles(Options, Runner, Error, UserID, UserAccess);
+TResult<> ConnectSession(const TConnectOptions& Options, TClientSession& Session) {
+    QString error;
+    if (Options.UsesSavedSignIn()) {
+        if (!SignInWithSavedFiles(Options, Session, error)) return Fail(error);
+        return {};
+    }
     // The host account's own credentials: rules disabled, every right.
-    if (UserAccess != nullptr) *UserAccess = TAccess();
-    return ConnectWithPassword(Options, Runner, Error, UserID);
+    QString userID;
+    if (!ConnectWithPassword(Options, Session.Runner, error, &userID)) return Fail(error);
+    Session.Access.UserAccess = TAccess();
+    Session.Access.UserAccess.UserID = userID;
+    return {};
 }
 
 }  // namespace korvath::cli

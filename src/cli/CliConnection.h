@@ -7,6 +7,8 @@
 #include "access/AccessRules.h"
 #include "host/CommandRunner.h"
 #include "host/Prompts.h"
+#include "session/ClientSession.h"
+#include "ssh/Result.h"
 
 namespace korvath::cli {
 
@@ -32,10 +34,19 @@ struct TConnectOptions {
 // error ("korvath-cli: TITLE: TEXT"), or is kept in Messages with Buffer set;
 // a question is answered No; an input box is asked on the terminal (standard
 // error and standard input; end of input cancels); file dialogs are cancelled.
+//
+// A command that asks before it acts sets AskQuestions: a question is then
+// asked on the terminal ("[y/N]"), or answered Yes at once with AnswerYes (the
+// command's --yes).
 class TCliPrompts final : public IPrompts {
 public:
     bool Buffer = false;
     QStringList Messages;
+    bool AskQuestions = false;
+    bool AnswerYes = false;
+    // How many messages (not questions) were shown, so that a failure the
+    // core already explained is not explained twice.
+    int Shown = 0;
 
     TMsgResult MessageBox(const QString& Title, const QString& Text, TMsgKind Kind,
                           TMsgButtons Buttons) override;
@@ -50,16 +61,16 @@ public:
 // A title and a text of several lines as one line.
 QString OneLine(const QString& Title, const QString& Text);
 
-// Connects over IPv4 and authenticates; on success Runner holds the session
-// and its command channel and UserID (when given) the name the sign-in goes
-// by. With a host and a password file, authenticates with the password read
-// from the first line of that file; without both, signs in with the saved
-// sign-in files in the order the windows use at start-up, never showing a
-// dialog. The host key is checked against the known-hosts file: a key not yet
-// recorded is asked about on the terminal (or accepted with AcceptNewHostKey),
-// a changed key is refused. On failure returns false and a one-line reason in
-// Error. UserAccess (when given) receives the signed-in user's rules.
-bool ConnectRunner(const TConnectOptions& Options, TCommandRunner& Runner, QString& Error,
-                   QString* UserID = nullptr, TAccess* UserAccess = nullptr);
+// Connects over IPv4 and authenticates Session: on success its runner holds
+// the session and its command channel, and its access state the name the
+// sign-in goes by and the user's rules (every right with the host account's
+// own credentials). With a host and a password file, authenticates with the
+// password read from the first line of that file; without both, signs in
+// with the saved sign-in files in the order the windows use at start-up,
+// never showing a dialog. The host key is checked against the known-hosts
+// file: a key not yet recorded is asked about on the terminal (or accepted
+// with AcceptNewHostKey), a changed key is refused. A failure carries a
+// one-line reason.
+TResult<> ConnectSession(const TConnectOptions& Options, TClientSession& Session);
 
 }  // namespace korvath::cli

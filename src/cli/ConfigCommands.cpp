@@ -5,10 +5,9 @@
 #include "access/AccessChecks.h"
 #include "access/AccessTable.h"
 #include "cli/CliOutput.h"
+#include "cli/CommandTable.h"
 #include "config/ConfigEditor.h"
 #include "host/HexTransfer.h"
-#include "servers/Catalogue.h"
-#include "ssh/Exception.h"
 
 namespace korvath::cli {
 
@@ -31,7 +30,7 @@ std::optional<QString> ParseConfigSetting(const QString& Arg, TPropertyPair& Set
 
 namespace {
 
-class TConfigCommand final : public THostCommand {
+class TConfigCommand final : public TServerCommand {
 protected:
     QString ArgumentsError(const QStringList& Args) const override {
         if (Args.isEmpty()) return QStringLiteral("config takes a server ID");
@@ -42,35 +41,14 @@ protected:
                 return *error;
         return {};
     }
+    std::optional<TPageRight> PageRight() const override {
+        return TPageRight{TServPageAccess::Configuration,
+                          QStringLiteral("You have not been given access to the Config Editor.")};
+    }
 
-    int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
-        THexTransfer transfer(Host.Runner);
-        transfer.UserID = [userID = Host.UserID] { return userID; };
-        TServerState state;
-        TCatalogue catalogue(Host.Runner, transfer, state);
-        TAccess& access = Host.UserAccess;
-        catalogue.ViewAllowed = [&access](const QString& ID) {
-            return access.ServerPermissions(ID).ViewServer;
-        };
-        catalogue.LoadIcons = false;
-        // The session list and the catalogue in one command.
-        std::optional<QString> sessionsError;
-        catalogue.LoadServerList(
-            [&sessionsError](const Exception& Error) { sessionsError = Error.Message(); });
-        if (sessionsError) return Failure(*sessionsError);
-        if (!catalogue.LastError.isEmpty()) return Failure(catalogue.LastError);
-
-        const QString& id = Args.first();
-        state.SelectedServer = state.SearchServerID(id);
-        if (state.SelectedServer < 0) return Failure(QStringLiteral("no server has the ID ") + id);
-        TCliPrompts prompts;
-        // A server hidden from the user is a placeholder, as in the server list.
-        if (!state.CurrentServer().Avalabile)
-            AccessError(prompts, RefusalMessage(TGuardedAction::SelectServer));
-        if (!HasPageAccess(access, state, TServPageAccess::Configuration))
-            AccessError(prompts,
-                        QStringLiteral("You have not been given access to the Config Editor."));
-
+    int RunOnServer(TClientSession& Session, const QStringList& Args) override {
+        THexTransfer& transfer = Session.Transfer;
+        TServerState& state = Session.Servers;
         TConfigEditor editor(transfer, state);
         if (Args.size() == 1) {
             editor.LoadConfigEditor();
@@ -81,7 +59,7 @@ protected:
             return ExitOk;
         }
 
-        RequireAccess(access, state, prompts, TGuardedAction::SaveConfiguration);
+        RequireAccess(Session.Access.UserAccess, state, Prompts, TGuardedAction::SaveConfiguration);
         if (state.CurrentServer().Running()) return Failure(ConfigReadOnlyText);
         TServerProperties file(transfer, state);
         const QStringList lines = file.ReadPropertiesLines();
@@ -102,11 +80,23 @@ protected:
     }
 };
 
+const TCommandInfo Commands[] = {
+    {"config", "config ID",
+     "print the settings of the server's server.properties in\n"
+     "file order, one key=value line each",
+     MakeCommand<TConfigCommand>},
+    {"config", "config ID KEY=VALUE...",
+     "set these settings as the Config Editor's Save writes\n"
+     "them (keys the file lacks are added at the end); refused\n"
+     "while the server runs, and when the file holds lines\n"
+     "that saving would drop or move",
+     MakeCommand<TConfigCommand>},
+};
+
 }  // namespace
 
-std::unique_ptr<TCliCommand> ConfigCommand(const QString& Command) {
-    if (Command == QStringLiteral("config")) return std::make_unique<TConfigCommand>();
-    return nullptr;
+std::span<const TCommandInfo> ConfigCommands() {
+    return Commands;
 }
 
 }  // namespace korvath::cli

@@ -1,13 +1,8 @@
-#include "cli/ConsoleCommands.h"
-
 #include <QThread>
 
 #include "access/AccessChecks.h"
-#include "cli/CliConnection.h"
 #include "cli/CliOutput.h"
-#include "host/HexTransfer.h"
-#include "host/SilentAbort.h"
-#include "servers/Catalogue.h"
+#include "cli/CommandTable.h"
 #include "servers/Console.h"
 #include "servers/PlayerLists.h"
 #include "ssh/Exception.h"
@@ -18,74 +13,49 @@ namespace {
 
 const QString FollowOption = QStringLiteral("--follow");
 
-// The catalogue and the session list read, and the server of one ID selected
-// for the signed-in user, as picking it in the server list does.
-class TServerCommand : public THostCommand {
+// A command on a server's console: the console of the selected server, whose
+// typed words that act on the server point to the commands of their own.
+class TConsoleServerCommand : public TServerCommand {
 protected:
-    int RunSignedIn(TSignedIn& Host, const QStringList& Args) final {
-        FTransfer = std::make_unique<THexTransfer>(Host.Runner);
-        FTransfer->UserID = [&Host] { return Host.UserID; };
-        FCatalogue = std::make_unique<TCatalogue>(Host.Runner, *FTransfer, FState);
-        TAccess& access = Host.UserAccess;
-        FCatalogue->ViewAllowed = [&access](const QString& ID) {
-            return access.ServerPermissions(ID).ViewServer;
+    std::optional<TPageRight> PageRight() const override {
+        return TPageRight{Page(), QStringLiteral("You have not been given permission to open "
+                                                 "this page.")};
+    }
+    int RunOnServer(TClientSession& Session, const QStringList& Args) final {
+        TAccess& access = Session.Access.UserAccess;
+        TServerState& state = Session.Servers;
+        FConsole = std::make_unique<TConsole>(Session.Runner, state,
+                                              ConsoleGuard(access, state, Prompts));
+        const QString id = state.CurrentServer().UXID;
+        FConsole->StartServer = [id] {
+            AbandonCommand(QStringLiteral("to start a server use: korvath-cli start ") + id);
         };
-        FCatalogue->LoadIcons = false;
-        if (const std::optional<int> failed = ReadSessions()) return *failed;
-        FCatalogue->LoadServerCatalogue();
-        if (!FCatalogue->LastError.isEmpty()) return Failure(FCatalogue->LastError);
-        const QString id = ServerID(Args);
-        const int index = FState.SearchServerID(id);
-        if (index < 0) return Failure(QStringLiteral("no server with the ID ") + id);
-        if (!FState.Servers[index].Avalabile)
-            AccessError(FPrompts, QStringLiteral("You have not been given permission to view "
-                                                 "this server."));
-        FState.SelectedServer = index;
-        if (!HasPageAccess(access, FState, Page()))
-            AccessError(FPrompts, QStringLiteral("You have not been given permission to open "
-                                                 "this page."));
-        FConsole =
-            std::make_unique<TConsole>(Host.Runner, FState, ConsoleGuard(access, FState, FPrompts));
-        // The typed words that act on the server have commands of their own.
-        FConsole->StartServer = [this, id] {
-            AccessFailure(QStringLiteral("to start a server use: korvath-cli start ") + id);
+        FConsole->TerminateServer = [id] {
+            AbandonCommand(QStringLiteral("to terminate a server use: korvath-cli terminate ") +
+                           id);
         };
-        FConsole->TerminateServer = [this, id] {
-            AccessFailure(QStringLiteral("to terminate a server use: korvath-cli terminate ") + id);
-        };
-        return RunOnServer(Host, Args);
+        return RunOnConsole(Session, Args);
     }
 
     // Reads the session list again; a failure is the command's.
-    std::optional<int> ReadSessions() {
+    static std::optional<int> ReadSessions(TClientSession& Session) {
         try {
-            FCatalogue->LoadSessions();
+            Session.Catalogue.LoadSessions();
         } catch (const Exception& e) {
             return Failure(e.Message());
         }
-        FState.UpdateSessionIndexes();
+        Session.Servers.UpdateSessionIndexes();
         return std::nullopt;
     }
 
-    // Says why and abandons the command.
-    [[noreturn]] void AccessFailure(const QString& Message) {
-        Failure(Message);
-        SilentAbort();
-    }
+    virtual TServPageAccess Page() const { return TServPageAccess::Console; }
+    virtual int RunOnConsole(TClientSession& Session, const QStringList& Args) = 0;
 
-    virtual QString ServerID(const QStringList& Args) const { return Args.first(); }
-    virtual TServPageAccess Page() const = 0;
-    virtual int RunOnServer(TSignedIn& Host, const QStringList& Args) = 0;
-
-    TCliPrompts FPrompts;
-    TServerState FState;
-    std::unique_ptr<THexTransfer> FTransfer;
-    std::unique_ptr<TCatalogue> FCatalogue;
     std::unique_ptr<TConsole> FConsole;
 };
 
 // Prints the console once, or follows it.
-class TConsoleCommand final : public TServerCommand {
+class TConsoleCommand final : public TConsoleServerCommand {
 protected:
     QString ArgumentsError(const QStringList& Args) const override {
         if (Args.size() == 1 && Args.first() != FollowOption) return {};
@@ -101,9 +71,7 @@ protected:
     QString ServerID(const QStringList& Args) const override {
         return Args.first() != FollowOption ? Args.first() : Args.last();
     }
-    TServPageAccess Page() const override { return TServPageAccess::Console; }
-    int RunOnServer(TSignedIn& Host, const QStringList& Args) override {
-        (void)Host;
+    int RunOnConsole(TClientSession& Session, const QStringList& Args) override {
         (void)Args;
         // What the view would show, as lines: a replacement in full, an append
         // from where it continues.
@@ -116,7 +84,7 @@ protected:
         FConsole->CaptureConsole();
         while (FFollow) {
             QThread::msleep(TConsole::UpdateInterval);
-            if (const std::optional<int> failed = ReadSessions()) return *failed;
+            if (const std::optional<int> failed = ReadSessions(Session)) return *failed;
             FConsole->CaptureConsole();
         }
         return ExitOk;
@@ -127,19 +95,17 @@ private:
 };
 
 // Types one line into the console, as "Run" does.
-class TSendCommand final : public TServerCommand {
+class TSendCommand final : public TConsoleServerCommand {
 protected:
     QString ArgumentsError(const QStringList& Args) const override {
         return Args.size() == 2 ? QString()
                                 : QStringLiteral("send takes a server ID and one line of text");
     }
-    TServPageAccess Page() const override { return TServPageAccess::Console; }
-    int RunOnServer(TSignedIn& Host, const QStringList& Args) override {
-        (void)Host;
+    int RunOnConsole(TClientSession& Session, const QStringList& Args) override {
         QString line = Args[1];
         if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
             return Failure(QStringLiteral("the text must be one line"));
-        const TServer server = FState.CurrentServer();
+        const TServer server = Session.Servers.CurrentServer();
         // The right comes first, also for an empty line; a line for a stopped
         // server (other than start) would go nowhere.
         if (!line.isEmpty() && !server.Running() && line != QStringLiteral("start")) {
@@ -159,16 +125,17 @@ private:
 };
 
 // The online players and the four lists, one LIST<TAB>NAME line each.
-class TPlayersCommand final : public TServerCommand {
+class TPlayersCommand final : public TConsoleServerCommand {
 protected:
     QString ArgumentsError(const QStringList& Args) const override {
         return Args.size() == 1 ? QString() : QStringLiteral("players takes a server ID");
     }
     TServPageAccess Page() const override { return TServPageAccess::Players; }
-    int RunOnServer(TSignedIn& Host, const QStringList& Args) override {
+    int RunOnConsole(TClientSession& Session, const QStringList& Args) override {
         (void)Args;
-        TPlayerLists lists(*FTransfer, FState, *FConsole,
-                           ConsoleGuard(Host.UserAccess, FState, FPrompts), FPrompts);
+        TPlayerLists lists(Session.Transfer, Session.Servers, *FConsole,
+                           ConsoleGuard(Session.Access.UserAccess, Session.Servers, Prompts),
+                           Prompts);
         lists.LoadPlayerLists();
         lists.UpdateOnlinePlayers();
         QString out;
@@ -185,13 +152,27 @@ protected:
     }
 };
 
+const TCommandInfo Commands[] = {
+    {"console", "console ID [--follow]",
+     "print the console of the server with that ID (what the\n"
+     "Console page shows); with --follow keep printing what\n"
+     "is new, once a second, until interrupted",
+     MakeCommand<TConsoleCommand>},
+    {"send", "send ID TEXT",
+     "type the line TEXT into that server's console, as the\n"
+     "Console page's Run does; it reaches the game verbatim",
+     MakeCommand<TSendCommand>},
+    {"players", "players ID",
+     "print that server's players, one LIST<TAB>NAME line\n"
+     "each: online, whitelist, ops, banned-players and\n"
+     "banned-ips (the address as the name)",
+     MakeCommand<TPlayersCommand>},
+};
+
 }  // namespace
 
-std::unique_ptr<TCliCommand> ConsoleCommand(const QString& Command) {
-    if (Command == QStringLiteral("console")) return std::make_unique<TConsoleCommand>();
-    if (Command == QStringLiteral("send")) return std::make_unique<TSendCommand>();
-    if (Command == QStringLiteral("players")) return std::make_unique<TPlayersCommand>();
-    return nullptr;
+std::span<const TCommandInfo> ConsoleCommands() {
+    return Commands;
 }
 
 }  // namespace korvath::cli

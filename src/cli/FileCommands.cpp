@@ -1,4 +1,4 @@
-#include "cli/FileCommands.h"
+#include "cli/CommandTable.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -52,14 +52,16 @@ protected:
         if (paths.size() != 2) return FWord + QStringLiteral(" takes exactly two paths");
         return paths[FRemoteIndex].isEmpty() ? EmptyRemoteError : QString();
     }
-    int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
-        THexTransfer transfer(Host.Runner);
-        transfer.UserID = [userID = Host.UserID] { return userID; };
+    int RunSignedIn(TClientSession& Session, const QStringList& Args) override {
+        THexTransfer& transfer = Session.Transfer;
         TCliProgress progress(stderr, StderrProgressDisplay(Args.contains(ProgressOption)));
         transfer.Progress = &progress;
         transfer.DownloadProgress = &progress;
         const QStringList paths = TransferPaths(Args);
-        return RunTransfer(transfer, paths[0], paths[1]);
+        const int status = RunTransfer(transfer, paths[0], paths[1]);
+        transfer.Progress = nullptr;
+        transfer.DownloadProgress = nullptr;
+        return status;
     }
     virtual int RunTransfer(THexTransfer& Transfer, const QString& From, const QString& To) = 0;
 
@@ -104,8 +106,8 @@ protected:
         if (Args.size() != 1) return QStringLiteral("ls takes exactly one remote path");
         return Args[0].isEmpty() ? EmptyRemoteError : QString();
     }
-    int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
-        TResultKeepingRunner runner(Host.Runner);
+    int RunSignedIn(TClientSession& Session, const QStringList& Args) override {
+        TResultKeepingRunner runner(Session.Runner);
         TRemoteFiles files(runner);
         bool ok = false;
         const QStringList names = files.ListDirectory(THostPath::Typed(Args[0]).value(), &ok);
@@ -124,13 +126,26 @@ protected:
     }
 };
 
+const TCommandInfo Commands[] = {
+    {"get", "get REMOTE LOCAL", "copy the host file REMOTE to the local file LOCAL", MakeCommand<TGetCommand>},
+    {"put", "put LOCAL REMOTE",
+     "copy the local file LOCAL to the host file REMOTE\n"
+     "get and put show the progress of a large file on\n"
+     "standard error as one line redrawn in place; when\n"
+     "standard error is not a terminal, only with --progress\n"
+     "(given after the command word), then as plain lines",
+     MakeCommand<TPutCommand>},
+    {"ls", "ls REMOTE",
+     "list the host folder REMOTE, one name per line\n"
+     "REMOTE is taken literally; a leading ~/ means the\n"
+     "account's home folder",
+     MakeCommand<TListCommand>},
+};
+
 }  // namespace
 
-std::unique_ptr<TCliCommand> FileCommand(const QString& Command) {
-    if (Command == QStringLiteral("get")) return std::make_unique<TGetCommand>();
-    if (Command == QStringLiteral("put")) return std::make_unique<TPutCommand>();
-    if (Command == QStringLiteral("ls")) return std::make_unique<TListCommand>();
-    return nullptr;
+std::span<const TCommandInfo> FileCommands() {
+    return Commands;
 }
 
 }  // namespace korvath::cli

@@ -1,15 +1,8 @@
-#include "cli/LifecycleCommands.h"
-
-#include <optional>
-
-#include "access/AccessChecks.h"
 #include "access/ActionGuard.h"
 #include "cli/CliOutput.h"
-#include "host/HexTransfer.h"
-#include "servers/Catalogue.h"
+#include "cli/CommandTable.h"
 #include "servers/ServerLifecycle.h"
 #include "servers/ServerSoftware.h"
-#include "ssh/Exception.h"
 
 namespace korvath::cli {
 
@@ -17,63 +10,7 @@ namespace {
 
 const QString YesOption = QStringLiteral("--yes");
 
-// The terminal's prompts for these commands: messages on standard error (and
-// counted, so that a failure the core already explained is not explained
-// twice), questions asked on the terminal or answered by --yes.
-class TLifecyclePrompts final : public IPrompts {
-public:
-    explicit TLifecyclePrompts(bool AnswerYes) : FAnswerYes(AnswerYes) {}
-
-    int Shown = 0;
-
-    TMsgResult MessageBox(const QString& Title, const QString& Text, TMsgKind Kind,
-                          TMsgButtons Buttons) override {
-        if (Buttons != TMsgButtons::YesNo) {
-            ++Shown;
-            return FTerminal.MessageBox(Title, Text, Kind, Buttons);
-        }
-        if (FAnswerYes) return TMsgResult::Yes;
-        const std::optional<QString> answer =
-            FTerminal.InputBox(Title, Text + QStringLiteral(" [y/N]"), QString());
-        const QString word = answer.value_or(QString()).trimmed().toLower();
-        return word == QStringLiteral("y") || word == QStringLiteral("yes") ? TMsgResult::Yes
-                                                                            : TMsgResult::No;
-    }
-    std::optional<QString> InputBox(const QString& Title, const QString& Prompt,
-                                    const QString& Default, bool Secret) override {
-        return FTerminal.InputBox(Title, Prompt, Default, Secret);
-    }
-    QStringList OpenFiles(const QString& Title, const QString& Filter, bool Multiple) override {
-        return FTerminal.OpenFiles(Title, Filter, Multiple);
-    }
-    std::optional<QString> SaveFile(const QString& Title, const QString& Filter,
-                                    const QString& DefaultName) override {
-        return FTerminal.SaveFile(Title, Filter, DefaultName);
-    }
-    void SetClipboardText(const QString& Text) override { FTerminal.SetClipboardText(Text); }
-
-private:
-    TCliPrompts FTerminal;
-    bool FAnswerYes;
-};
-
-enum class TAction { Start, Stop, Terminate, Create, Delete, Software };
-
-struct TActionInfo {
-    const char* Word;
-    TAction Action;
-    int Arguments;  // besides --yes
-    const char* Usage;
-};
-
-const TActionInfo ActionInfos[] = {
-    {"start", TAction::Start, 1, "start takes one server ID"},
-    {"stop", TAction::Stop, 1, "stop takes one server ID"},
-    {"terminate", TAction::Terminate, 1, "terminate takes one server ID"},
-    {"create", TAction::Create, 4, "create takes NAME ID FOLDER SOFTWARE"},
-    {"delete", TAction::Delete, 1, "delete takes one server ID"},
-    {"software", TAction::Software, 0, "software takes no arguments"},
-};
+enum class TAction { Start, Stop, Terminate, Delete };
 
 QStringList WithoutYes(const QStringList& Args) {
     QStringList rest = Args;
@@ -81,155 +18,143 @@ QStringList WithoutYes(const QStringList& Args) {
     return rest;
 }
 
-// The catalogue, the store and the actions of one signed-in command.
-class TLifecycleSession final {
-public:
-    TLifecycleSession(TSignedIn& Host, bool AnswerYes)
-        : FHost(Host),
-          Prompts(AnswerYes),
-          Transfer(Host.Runner),
-          Catalogue(Host.Runner, Transfer, State),
-          Guard(Host.UserAccess, State, Prompts, [this] { return Authenticate(); }),
-          Software(Host.Runner, State, Catalogue, Prompts, Guard),
-          Lifecycle(Host.Runner, Transfer, State, Catalogue, Software, Prompts, Guard) {
-        TAccess& access = Host.UserAccess;
-        Catalogue.ViewAllowed = [&access](const QString& ID) {
-            return access.ServerPermissions(ID).ViewServer;
-        };
-        Catalogue.LoadIcons = false;
-    }
+// The exit status of an action: done, or failed with the core's reason unless
+// a message already gave one.
+int Outcome(TClientSession& Session, const TCliPrompts& Prompts, bool Done, int ShownBefore,
+            const QString& Fallback) {
+    const QString& error = Session.Lifecycle->LastError;
+    if (Done && error.isEmpty()) return ExitOk;
+    if (Prompts.Shown > ShownBefore) return ExitFailed;
+    return Failure(error.isEmpty() ? Fallback : error);
+}
 
-    // The session list and the catalogue, in one command; false after saying why.
-    bool Load(QString& Error) {
-        std::optional<QString> sessionsError;
-        Catalogue.LoadServerList(
-            [&sessionsError](const Exception& Failed) { sessionsError = Failed.Message(); });
-        Error = sessionsError ? *sessionsError : Catalogue.LastError;
-        return Error.isEmpty();
-    }
+// Asks on the terminal before it acts, or answers yes with --yes.
+void AskOnTerminal(TCliPrompts& Prompts, const QStringList& Args) {
+    Prompts.AskQuestions = true;
+    Prompts.AnswerYes = Args.contains(YesOption);
+}
 
-    // Selects the server a user may see with this ID; false when there is none.
-    bool Select(const QString& ID) {
-        for (int i = 0; i < State.Servers.size(); ++i) {
-            const TServer& s = State.Servers[i];
-            if (s.Avalabile && s.StoredLine.isEmpty() && s.UXID == ID) {
-                State.SelectedServer = i;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // The exit status of an action: done, or failed with the core's reason
-    // unless a message already gave one.
-    int Outcome(bool Done, int ShownBefore, const QString& Fallback) {
-        if (Done && Lifecycle.LastError.isEmpty()) return ExitOk;
-        if (Prompts.Shown > ShownBefore) return ExitFailed;
-        return Failure(Lifecycle.LastError.isEmpty() ? Fallback : Lifecycle.LastError);
-    }
-
-private:
-    // The administrator confirmation: refused without the administrator
-    // permission; the host account's own sign-in has just proved the host
-    // password. An account signed in with its own rules cannot be confirmed
-    // without the windows' Security Login.
-    bool Authenticate() {
-        if (!FHost.UserAccess.AllowAdmin())
-            AccessError(Prompts,
-                        QStringLiteral("You are not authorized to access administrator tasks."));
-        if (!FHost.UserAccess.Enabled) return true;
-        Prompts.ShowMessage(QStringLiteral("Administrator confirmation"),
-                            QStringLiteral("This action needs the host account: sign in with "
-                                           "--host and --password-file."),
-                            TMsgKind::Error);
-        return false;
-    }
-
-    TSignedIn& FHost;
-
-public:
-    TLifecyclePrompts Prompts;
-    THexTransfer Transfer;
-    TServerState State;
-    TCatalogue Catalogue;
-    TActionGuard Guard;
-    TServerSoftware Software;
-    TServerLifecycle Lifecycle;
-};
-
-class TLifecycleCommand final : public THostCommand {
-public:
-    explicit TLifecycleCommand(const TActionInfo& Info) : FInfo(Info) {}
-
+// An action on one server of the catalogue, with the rights of the signed-in
+// user.
+template <TAction Action>
+class TServerActionCommand final : public TServerCommand {
 protected:
     QString ArgumentsError(const QStringList& Args) const override {
-        return WithoutYes(Args).size() == FInfo.Arguments ? QString()
-                                                          : QString::fromUtf8(FInfo.Usage);
+        if (WithoutYes(Args).size() == 1) return {};
+        return Word() + QStringLiteral(" takes one server ID");
     }
-
-    int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
-        const QStringList args = WithoutYes(Args);
-        TLifecycleSession session(Host, Args.contains(YesOption));
-        if (FInfo.Action == TAction::Software) {
-            session.Software.LoadSoftwareList();
-            QString out;
-            for (const QString& name : session.Software.SoftwareList)
-                out += name + QLatin1Char('\n');
-            PrintOut(out);
-            return ExitOk;
-        }
-        QString error;
-        if (!session.Load(error)) return Failure(error);
-        if (FInfo.Action == TAction::Create) return Create(session, args);
-        if (!session.Select(args[0]))
-            return Failure(QStringLiteral("there is no server with the ID %1").arg(args[0]));
-        TServerLifecycle& life = session.Lifecycle;
-        const int shown = session.Prompts.Shown;
-        switch (FInfo.Action) {
+    QString ServerID(const QStringList& Args) const override { return WithoutYes(Args).first(); }
+    int RunOnServer(TClientSession& Session, const QStringList& Args) override {
+        AskOnTerminal(Prompts, Args);
+        TServerLifecycle& life = *Session.Lifecycle;
+        const int shown = Prompts.Shown;
+        switch (Action) {
             case TAction::Start:
-                return session.Outcome(life.Start(), shown, QString());
+                return Outcome(Session, Prompts, life.Start(), shown, QString());
             case TAction::Stop:
-                return session.Outcome(life.Stop(), shown, QString());
+                return Outcome(Session, Prompts, life.Stop(), shown, QString());
             case TAction::Terminate:
-                return session.Outcome(life.Terminate(), shown,
-                                       QStringLiteral("not terminated: the question was not "
-                                                      "answered yes (give --yes to answer it)"));
+                return Outcome(Session, Prompts, life.Terminate(), shown,
+                               QStringLiteral("not terminated: the question was not "
+                                              "answered yes (give --yes to answer it)"));
             case TAction::Delete:
-                return session.Outcome(life.Delete(), shown,
-                                       QStringLiteral("not deleted: the question was not answered "
-                                                      "yes (give --yes to answer it)"));
-            default:
-                return ExitFailed;
+                return Outcome(Session, Prompts, life.Delete(), shown,
+                               QStringLiteral("not deleted: the question was not answered "
+                                              "yes (give --yes to answer it)"));
         }
+        return ExitFailed;
     }
 
 private:
-    static int Create(TLifecycleSession& Session, const QStringList& Args) {
-        const QString id = TServerLifecycle::CleanServerID(Args[1]);
-        const QString folder = TServerLifecycle::CleanFolderName(Args[2]);
-        Session.Guard.Require(TLifecycleRight::Create);
-        const int shown = Session.Prompts.Shown;
-        if (!Session.Guard.Authenticate())
-            return Session.Outcome(false, shown, QStringLiteral("not confirmed"));
-        Session.Software.LoadSoftwareList();
-        if (!Session.Software.SoftwareList.contains(Args[3]))
+    static QString Word() {
+        switch (Action) {
+            case TAction::Start:
+                return QStringLiteral("start");
+            case TAction::Stop:
+                return QStringLiteral("stop");
+            case TAction::Terminate:
+                return QStringLiteral("terminate");
+            case TAction::Delete:
+                return QStringLiteral("delete");
+        }
+        return {};
+    }
+};
+
+// Makes a server from a store entry, cleaning the ID and folder as the create
+// dialog does.
+class TCreateCommand final : public THostCommand {
+protected:
+    QString ArgumentsError(const QStringList& Args) const override {
+        return WithoutYes(Args).size() == 4 ? QString()
+                                            : QStringLiteral("create takes NAME ID FOLDER SOFTWARE");
+    }
+    int RunSignedIn(TClientSession& Session, const QStringList& Args) override {
+        AskOnTerminal(Prompts, Args);
+        const QStringList args = WithoutYes(Args);
+        if (const TResult<> loaded = Session.LoadServers(); !loaded) return Failure(loaded.Error());
+        const QString id = TServerLifecycle::CleanServerID(args[1]);
+        const QString folder = TServerLifecycle::CleanFolderName(args[2]);
+        Session.Guard->Require(TLifecycleRight::Create);
+        const int shown = Prompts.Shown;
+        if (!Session.Guard->Authenticate())
+            return Outcome(Session, Prompts, false, shown, QStringLiteral("not confirmed"));
+        TServerSoftware& software = *Session.Software;
+        software.LoadSoftwareList();
+        if (!software.SoftwareList.contains(args[3]))
             return Failure(QStringLiteral("there is no software %1 in the store (see "
                                           "korvath-cli software)")
-                               .arg(Args[3]));
-        return Session.Outcome(Session.Lifecycle.CreateServer(Args[0], id, folder, Args[3]), shown,
-                               QString());
+                               .arg(args[3]));
+        return Outcome(Session, Prompts,
+                       Session.Lifecycle->CreateServer(args[0], id, folder, args[3]), shown,
+                       QString());
     }
+};
 
-    const TActionInfo& FInfo;
+// Lists the software store, one entry per line.
+class TSoftwareCommand final : public THostCommand {
+protected:
+    QString ArgumentsError(const QStringList& Args) const override {
+        return Args.isEmpty() ? QString() : QStringLiteral("software takes no arguments");
+    }
+    int RunSignedIn(TClientSession& Session, const QStringList& Args) override {
+        (void)Args;
+        Session.Software->LoadSoftwareList();
+        QString out;
+        for (const QString& name : Session.Software->SoftwareList) out += name + QLatin1Char('\n');
+        PrintOut(out);
+        return ExitOk;
+    }
+};
+
+const TCommandInfo Commands[] = {
+    {"software", "software", "list the server software store, one entry per line",
+     MakeCommand<TSoftwareCommand>},
+    {"start", "start ID", "start the server with this ID",
+     MakeCommand<TServerActionCommand<TAction::Start>>},
+    {"stop", "stop ID", "type \"stop\" into the running server's console",
+     MakeCommand<TServerActionCommand<TAction::Stop>>},
+    {"terminate", "terminate ID [--yes]",
+     "end the server's tmux session at once (data may be\n"
+     "lost); asks first unless --yes",
+     MakeCommand<TServerActionCommand<TAction::Terminate>>},
+    {"create", "create NAME ID FOLDER SOFTWARE",
+     "create a server from a store entry; the ID and the\n"
+     "folder are cleaned as the create dialog cleans them\n"
+     "(spaces become -, the ID in lower case)",
+     MakeCommand<TCreateCommand>},
+    {"delete", "delete ID [--yes]",
+     "delete a stopped server: its folder, service script and\n"
+     "catalogue line; asks first unless --yes\n"
+     "These commands act with the rights of the signed-in\n"
+     "user; create and delete need the host account",
+     MakeCommand<TServerActionCommand<TAction::Delete>>},
 };
 
 }  // namespace
 
-std::unique_ptr<TCliCommand> LifecycleCommand(const QString& Command) {
-    for (const TActionInfo& info : ActionInfos)
-        if (Command == QString::fromUtf8(info.Word))
-            return std::make_unique<TLifecycleCommand>(info);
-    return nullptr;
+std::span<const TCommandInfo> LifecycleCommands() {
+    return Commands;
 }
 
 }  // namespace korvath::cli

@@ -1,11 +1,7 @@
 #include "cli/ServerCommands.h"
 
-#include <cstdio>
-#include <optional>
-
 #include "cli/CliOutput.h"
-#include "host/HexTransfer.h"
-#include "ssh/Exception.h"
+#include "cli/CommandTable.h"
 
 namespace korvath::cli {
 
@@ -16,45 +12,40 @@ QString ServerLine(const TServer& Server) {
         .join(QLatin1Char('\t'));
 }
 
-int ListServers(ICommandRunner& Runner, const TCatalogue::TViewAllowed& ViewAllowed) {
-    THexTransfer transfer(Runner);
-    TServerState state;
-    TCatalogue catalogue(Runner, transfer, state);
-    catalogue.ViewAllowed = ViewAllowed;
-    catalogue.LoadIcons = false;
-    // The session list and the catalogue in one command.
-    std::optional<QString> sessionsError;
-    catalogue.LoadServerList(
-        [&sessionsError](const Exception& Error) { sessionsError = Error.Message(); });
-    if (sessionsError) return Failure(*sessionsError);
-    if (!catalogue.LastError.isEmpty()) return Failure(catalogue.LastError);
-    QString out;
-    for (const TServer& server : state.Servers) out += ServerLine(server) + QLatin1Char('\n');
-    Print(stdout, out);
-    return ExitOk;
-}
-
 namespace {
 
+// Lists the catalogue, one line per entry; a server hidden from the user shows
+// its placeholder values.
 class TServersCommand final : public THostCommand {
 protected:
     QString ArgumentsError(const QStringList& Args) const override {
         return Args.isEmpty() ? QString() : QStringLiteral("servers takes no arguments");
     }
-    int RunSignedIn(TSignedIn& Host, const QStringList& Args) override {
+    int RunSignedIn(TClientSession& Session, const QStringList& Args) override {
         (void)Args;
-        TAccess& access = Host.UserAccess;
-        return ListServers(Host.Runner, [&access](const QString& ID) {
-            return access.ServerPermissions(ID).ViewServer;
-        });
+        if (const TResult<> loaded = Session.LoadServers(); !loaded)
+            return Failure(loaded.Error());
+        QString out;
+        for (const TServer& server : Session.Servers.Servers)
+            out += ServerLine(server) + QLatin1Char('\n');
+        PrintOut(out);
+        return ExitOk;
     }
+};
+
+const TCommandInfo Commands[] = {
+    {"servers", "servers",
+     "list the server catalogue, one server per line:\n"
+     "ID, name, folder, software and running or stopped,\n"
+     "separated by tabs (a tab, carriage return or backslash\n"
+     "in a value is written \\t, \\r or \\\\)",
+     MakeCommand<TServersCommand>},
 };
 
 }  // namespace
 
-std::unique_ptr<TCliCommand> ServerCommand(const QString& Command) {
-    if (Command == QStringLiteral("servers")) return std::make_unique<TServersCommand>();
-    return nullptr;
+std::span<const TCommandInfo> ServerCommands() {
+    return Commands;
 }
 
 }  // namespace korvath::cli

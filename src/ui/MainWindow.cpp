@@ -5,7 +5,7 @@
 #include <QSplitter>
 
 #include "host/SilentAbort.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 #include "ui/Pictures.h"
 #include "ui/ServerView.h"
 #include "ui/Sidebar.h"
@@ -14,7 +14,7 @@
 
 namespace korvath::ui {
 
-MainWindow::MainWindow(TClientState& State, IPrompts* Prompts, QWidget* Parent)
+MainWindow::MainWindow(TClientSession& State, IPrompts* Prompts, QWidget* Parent)
     : QMainWindow(Parent),
       FQtPrompts(this),
       FPromptsInUse(Prompts != nullptr ? Prompts : &FQtPrompts),

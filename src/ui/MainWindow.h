@@ -8,9 +8,12 @@
 
 class QSplitter;
 
+namespace korvath {
+class TClientSession;
+}
+
 namespace korvath::ui {
 
-struct TClientState;
 class ServerView;
 class Sidebar;
 class TransferProgressDialog;
@@ -27,7 +30,7 @@ public:
     static constexpr int DefaultSidebarWidth = 305;
 
     // Prompts: where message boxes go; null means Qt dialogs over this window.
-    explicit MainWindow(TClientState& State, IPrompts* Prompts = nullptr,
+    explicit MainWindow(TClientSession& State, IPrompts* Prompts = nullptr,
                         QWidget* Parent = nullptr);
     ~MainWindow() override;
 

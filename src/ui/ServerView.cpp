@@ -8,7 +8,7 @@
 #include "access/AccessChecks.h"
 #include "host/SilentAbort.h"
 #include "servers/ServerInformation.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 
 namespace korvath::ui {
 
@@ -116,7 +116,7 @@ void ServerView::ShowServerInformation() {
 }
 
 void ServerView::ApplyPageAccess() {
-    TClientState& state = FContext.State;
+    TClientSession& state = FContext.State;
     for (ServerPage* page : FPages)
         FTabs->setTabVisible(
             FTabs->indexOf(page->Widget()),

@@ -228,7 +228,7 @@ TEST_F(ConfigEditorHost, CommandLine) {
          {Q("survival"), Q("motd=x")},
          1,
          "korvath-cli: [READ ONLY] Can't edit configuration while server is online.\n"},
-        {"unknown server", {Q("nosuch")}, 1, "korvath-cli: no server has the ID nosuch\n"},
+        {"unknown server", {Q("nosuch")}, 1, "korvath-cli: there is no server with the ID nosuch\n"},
         {"no ID", {}, 2, nullptr},
         {"value with =", {Q("creative"), Q("motd=a=b")}, 2, nullptr},
         {"no =", {Q("creative"), Q("motd")}, 2, nullptr},
@@ -311,7 +311,7 @@ TEST_F(ConfigEditorHost, CommandLineFollowsTheAccountsRules) {
          {TServAccess::SaveConfiguration},
          {Q("creative")},
          1,
-         "korvath-cli: no server has the ID creative\n"},
+         "korvath-cli: there is no server with the ID creative\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

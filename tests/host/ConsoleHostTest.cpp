@@ -274,7 +274,7 @@ TEST_F(ConsoleHost, CommandLineClientReadsAndTypesIntoTheConsole) {
     // Unknown servers and usage.
     r = cli({Q("console"), ID + Q("x")});
     EXPECT_EQ(r.Code, 1);
-    EXPECT_EQ(r.Err, Q("korvath-cli: no server with the ID ") + ID + Q("x\n"));
+    EXPECT_EQ(r.Err, Q("korvath-cli: there is no server with the ID ") + ID + Q("x\n"));
     EXPECT_EQ(cli({Q("send"), ID}).Code, 2);
     EXPECT_EQ(cli({Q("console")}).Code, 2);
 }

@@ -26,7 +26,7 @@
 #include "access/SignIn.h"
 #include "app/Client.h"
 #include "app/WindowSettings.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 #include "ui/MainWindow.h"
 #include "ui/ServerView.h"
 #include "ui/Theme.h"
@@ -48,7 +48,7 @@ class ConfigEditorPageTest : public QObject {
     QString KnownHosts() const { return home.filePath(QStringLiteral("known_hosts")); }
 
     struct Window {
-        ui::TClientState state;
+        TClientSession state;
         test::ScriptedPrompts prompts;
         std::unique_ptr<app::Client> client;
         ui::ConfigEditorPage* page = nullptr;
@@ -368,7 +368,7 @@ private Q_SLOTS:
 
     // "Friendly Mode" is kept as FriendlyConfig in config.ini.
     void friendlyModePreferenceRoundTrip() {
-        ui::TClientState state;
+        TClientSession state;
         test::ScriptedPrompts prompts;
         QTemporaryDir dir;
         state.Access.SettingsFolder = SettingsFolder(dir.path());

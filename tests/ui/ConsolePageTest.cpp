@@ -19,7 +19,7 @@
 #include "access/LoginFiles.h"
 #include "access/SignIn.h"
 #include "app/Client.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 #include "ui/MainWindow.h"
 #include "ui/ServerView.h"
 #include "ui/Theme.h"
@@ -38,7 +38,7 @@ class ConsolePageTest : public QObject {
     QTemporaryDir home;
 
     struct Window {
-        ui::TClientState state;
+        TClientSession state;
         test::ScriptedPrompts prompts;
         std::unique_ptr<app::Client> client;
         ui::ConsolePage* page = nullptr;

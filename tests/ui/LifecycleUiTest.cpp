@@ -18,7 +18,7 @@
 #include "access/LoginFiles.h"
 #include "access/SignIn.h"
 #include "app/Client.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 #include "ui/CreateServerDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ServerListModel.h"
@@ -40,7 +40,7 @@ class LifecycleUiTest : public QObject {
     QTemporaryDir home;
 
     struct Window {
-        ui::TClientState state;
+        TClientSession state;
         test::ScriptedPrompts prompts;
         std::unique_ptr<app::Client> client;
     };

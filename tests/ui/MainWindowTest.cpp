@@ -16,7 +16,7 @@
 #include "app/Client.h"
 #include "host/SilentAbort.h"
 #include "app/BackgroundRefresher.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ServerListModel.h"
@@ -54,7 +54,7 @@ class MainWindowTest : public QObject {
     }
 
     struct Window {
-        ui::TClientState state;
+        TClientSession state;
         test::ScriptedPrompts prompts;
         std::unique_ptr<app::Client> client;
     };
@@ -394,7 +394,7 @@ private Q_SLOTS:
     }
 
     void settingsFileRoundTrip() {
-        ui::TClientState state;
+        TClientSession state;
         test::ScriptedPrompts prompts;
         QTemporaryDir dir;
         state.Access.SettingsFolder = SettingsFolder(dir.path());

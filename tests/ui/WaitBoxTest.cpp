@@ -8,7 +8,7 @@
 #include "app/Client.h"
 #include "host/CommandRunner.h"
 #include "ssh/SshExec.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 #include "ui/MainWindow.h"
 #include "ui/WaitBox.h"
 
@@ -35,7 +35,7 @@ public:
 class WaitBoxTest : public QObject {
     Q_OBJECT
 
-    ui::TClientState state;
+    TClientSession state;
     TCommandRunner& runner = state.Runner;
     std::shared_ptr<SlowExec> exec = std::make_shared<SlowExec>();
     std::unique_ptr<app::Client> client;

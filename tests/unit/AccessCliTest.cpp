@@ -115,6 +115,17 @@ TEST(CliKey, MakeAndParse) {
 
     const CliResult help = RunCli({QStringLiteral("--help")});
     EXPECT_TRUE(help.Out.contains(QStringLiteral("key parse -"))) << help.Out.toStdString();
+
+    // "help COMMAND" prints that command's lines of the usage text alone.
+    const CliResult keyHelp = RunCli({QStringLiteral("help"), QStringLiteral("key")});
+    EXPECT_EQ(keyHelp.Exit, 0);
+    EXPECT_TRUE(keyHelp.Out.startsWith(QStringLiteral("  key make"))) << keyHelp.Out.toStdString();
+    EXPECT_TRUE(keyHelp.Out.contains(QStringLiteral("  key parse -")));
+    EXPECT_FALSE(keyHelp.Out.contains(QStringLiteral("access show")));
+    for (const QStringList& bad : {QStringList{QStringLiteral("help"), QStringLiteral("frob")},
+                                   QStringList{QStringLiteral("help"), QStringLiteral("key"),
+                                               QStringLiteral("make")}})
+        EXPECT_EQ(RunCli(bad).Exit, 2) << bad.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(CliKey, UsageErrors) {

@@ -23,7 +23,7 @@
 
 #include "access/AccessTable.h"
 #include "host/SilentAbort.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 
 namespace korvath::ui {
 

@@ -18,14 +18,14 @@
 #include "access/AccessChecks.h"
 #include "access/AccessTable.h"
 #include "host/SilentAbort.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 
 namespace korvath::ui {
 
 ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
     : QWidget(Parent), FContext(Context) {
     setObjectName(QStringLiteral("consolePage"));
-    TClientState& state = FContext.State;
+    TClientSession& state = FContext.State;
     FConsole = std::make_unique<TConsole>(
         state.Runner, state.Servers,
         ConsoleGuard(state.Access.UserAccess, state.Servers, FContext.Prompts));

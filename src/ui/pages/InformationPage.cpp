@@ -14,7 +14,7 @@
 #include "config/ServerProperties.h"
 #include "host/SilentAbort.h"
 #include "servers/ServerInformation.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 
 namespace korvath::ui {
 

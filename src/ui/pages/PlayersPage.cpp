@@ -19,7 +19,7 @@
 #include "access/AccessTable.h"
 #include "host/SilentAbort.h"
 #include "servers/ServerPictures.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 
 namespace korvath::ui {
 
@@ -142,7 +142,7 @@ void PlayerRowsModel::Refresh() {
 PlayersPage::PlayersPage(const PageContext& Context, TConsole& Console, QWidget* Parent)
     : QWidget(Parent), FContext(Context) {
     setObjectName(QStringLiteral("playersPage"));
-    TClientState& state = FContext.State;
+    TClientSession& state = FContext.State;
     FLists = std::make_unique<TPlayerLists>(
         state.Transfer, state.Servers, Console,
         ConsoleGuard(state.Access.UserAccess, state.Servers, FContext.Prompts), FContext.Prompts);

@@ -12,13 +12,16 @@ namespace korvath {
 class IPrompts;
 }
 
+namespace korvath {
+class TClientSession;
+}
+
 namespace korvath::ui {
 
-struct TClientState;
 
 // What every page of the server view works with.
 struct PageContext {
-    TClientState& State;
+    TClientSession& State;
     IPrompts& Prompts;
     // Fills the server view's header and every page again (after a page
     // changed what they show).

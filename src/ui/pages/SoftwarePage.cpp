@@ -15,7 +15,7 @@
 #include "access/AccessTable.h"
 #include "host/SilentAbort.h"
 #include "servers/ServerSoftware.h"
-#include "ui/ClientState.h"
+#include "session/ClientSession.h"
 #include "ui/Pictures.h"
 
 namespace korvath::ui {
