@@ -31,6 +31,11 @@ THostKeyRefusal DescribeHostKeyRefusal(TKnownHostCheckState State, const QString
                                "purpose, remove the host's old line from that file and sign in "
                                "again.")
                     .arg(host, KnownHostsFile)};
+    if (State == khcsRevoked)
+        return {QStringLiteral("Host key revoked"),
+                QStringLiteral("The host key of %1 is marked as revoked (\"@revoked\") in %2.\n"
+                               "A revoked key is never accepted. The connection was refused.")
+                    .arg(host, KnownHostsFile)};
     if (State == khcsFailure)
         return {QStringLiteral("Host key refused"),
                 QStringLiteral("The known-hosts file %1 could not be used, and the host key of %2 "

@@ -218,7 +218,8 @@ void TSignIn::ShowHostKeyRefusal(const ISshSession& Session) {
         DescribeHostKeyRefusal(state, FAccess.Credentials.Host, FAccess.Credentials.Port,
                                Session.GetKnownHostCheck().KnownHostsFile);
     FPrompts.MessageBox(refusal.Title, refusal.Text,
-                        state == khcsMisMatch ? TMsgKind::Error : TMsgKind::Warning,
+                        state == khcsMisMatch || state == khcsRevoked ? TMsgKind::Error
+                                                                     : TMsgKind::Warning,
                         TMsgButtons::Ok);
 }
 

@@ -474,14 +474,30 @@ private:
             return;
         }
         int readable = 0;  // lines read without error: entries, comments, blank lines
+        const QByteArray presented(key, static_cast<qsizetype>(keyLen));
+        bool revoked = false;
         while (!known.atEnd()) {
             const QByteArray line = known.readLine();
+            // Marker lines never reach libssh2, which has no notion of them:
+            // "@revoked" names a key never to accept, "@cert-authority" a key
+            // that signs host certificates and is no host key of its own.
+            if (const QByteArray marked = line.trimmed(); marked.startsWith('@')) {
+                revoked = revoked || RevokesKey(marked, presented);
+                ++readable;
+                continue;
+            }
             if (libssh2_knownhost_readline(hosts, line.constData(),
                                            static_cast<size_t>(line.size()),
                                            LIBSSH2_KNOWNHOST_FILE_OPENSSH) == 0)
                 ++readable;
         }
         known.close();
+        if (revoked) {
+            // As OpenSSH does: refused without asking, and never recorded.
+            FLastCheck = khcsRevoked;
+            throw Exception(
+                QStringLiteral("The host key of \"%1\" is marked as revoked in %2.").arg(FHost, file));
+        }
         if (readable == 0) {
             ApplyKnownHostPolicy(khcsNotFound, hosts, key, keyLen, keyType);
             return;
@@ -495,6 +511,15 @@ private:
                 check >= khcsMisMatch && check <= khcsFailure ? check : khcsFailure);
             ApplyKnownHostPolicy(state, hosts, key, keyLen, keyType);
         }
+    }
+
+    // Whether the marker line Line ("@revoked HOSTS TYPE KEY [COMMENT]")
+    // revokes Key, the host key in its wire form. The key alone decides, not
+    // the host names: a revoked key is not trusted for any host.
+    static bool RevokesKey(const QByteArray& Line, const QByteArray& Key) {
+        const QList<QByteArray> fields = Line.simplified().split(' ');
+        if (fields.size() < 4 || fields[0] != "@revoked") return false;
+        return QByteArray::fromBase64(fields[3]) == Key;
     }
 
     // Appends the accepted key as one line in OpenSSH's format. The rest of the

@@ -38,8 +38,17 @@ private:
 };
 
 // Same numbering as libssh2's known-host check results 0..3.
-enum TKnownHostCheckState : uint8_t { khcsMatch, khcsMisMatch, khcsNotFound, khcsFailure };
+// khcsRevoked: the known-hosts file marks the host's key "@revoked"; such a
+// key is refused whatever the policy says, and is never recorded.
+enum TKnownHostCheckState : uint8_t {
+    khcsMatch,
+    khcsMisMatch,
+    khcsNotFound,
+    khcsFailure,
+    khcsRevoked
+};
 enum TKnownHostCheckAction : uint8_t { khcaContinue, khcaStop, khcaAsk };
+// The action for each state from khcsMatch to khcsFailure.
 using TKnownHostCheckPolicy = std::array<TKnownHostCheckAction, 4>;
 
 struct TKnownHostCheckSettings {

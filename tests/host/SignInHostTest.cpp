@@ -717,6 +717,17 @@ TEST_F(SignInHost, CliChecksTheHostKey) {
         }
     }
 
+    // A key the file revokes is refused even with the option, and not recorded.
+    {
+        const QString revoked = Q("@revoked * ssh-ed25519 ") + KeyBase64 + QLatin1Char('\n');
+        WriteKnownHosts(fresh, revoked);
+        const TCliResult r =
+            Cli(conn + QStringList{Q("--accept-new-host-key"), Q("--known-hosts"), fresh} + run);
+        EXPECT_EQ(r.Code, 3);
+        EXPECT_TRUE(r.Err.startsWith(Q("korvath-cli: Host key revoked: "))) << r.Err.toStdString();
+        EXPECT_EQ(ReadLocal(fresh), revoked);
+    }
+
     // The saved sign-in refuses a changed key the same way.
     WriteKnownHosts(changed, OtherKeyLine());
     ClearSavedFiles();

@@ -288,6 +288,23 @@ TEST(SshSessionHost, KnownHostsFileIsOnlyEverAppendedTo) {
          false, QString()},
         {"nothing readable: the key is new", malformed + QStringLiteral("# only this\n"),
          khcsNotFound, true, malformed + QStringLiteral("# only this\n") + recorded},
+        // A revoked key is refused without asking, even where a plain line
+        // trusts it, and is never recorded; any host pattern revokes it.
+        {"revoked key: refused", QStringLiteral("@revoked * ") + key + QLatin1Char('\n'),
+         khcsRevoked, false, QString()},
+        {"revoked key beside a line that trusts it: refused",
+         recorded + QStringLiteral("  @revoked other.example ") + key + QStringLiteral(" old\n"),
+         khcsRevoked, false, QString()},
+        {"another key revoked: the recorded key still matches",
+         QStringLiteral("@revoked * ") + otherKey + QLatin1Char('\n') + recorded, khcsMatch, false,
+         QString()},
+        // A certificate authority's key trusts certificates, not itself as a
+        // host key: the host is unknown and asked about.
+        {"the host key as a certificate authority: not a trusted key",
+         QStringLiteral("@cert-authority ") + name + QLatin1Char(' ') + key + QLatin1Char('\n'),
+         khcsNotFound, true,
+         QStringLiteral("@cert-authority ") + name + QLatin1Char(' ') + key + QLatin1Char('\n') +
+             recorded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -303,7 +320,7 @@ TEST(SshSessionHost, KnownHostsFileIsOnlyEverAppendedTo) {
         PromptLog log;
         log.Answer = QStringLiteral("yes");
         s->SetPromptCallback(log.Callback());
-        const bool refused = c.State == khcsMisMatch;
+        const bool refused = c.State == khcsMisMatch || c.State == khcsRevoked;
         if (refused)
             EXPECT_THROW(s->Connect(AF_INET), Exception);
         else
