@@ -4,10 +4,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "host/CommandRunner.h"
-#include "ssh/Exception.h"
 #include "ScriptedPrompts.h"
+#include "host/CommandRunner.h"
 #include "host/SilentAbort.h"
+#include "ssh/Exception.h"
 
 using namespace korvath;
 
@@ -65,7 +65,8 @@ struct RunnerFixture : ::testing::Test {
     }
     void TransportFailure() {
         exec->Behaviour = [](const QString&, QString&, QString&, int&) {
-            throw ESshError(QStringLiteral("LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
+            throw ESshError(QStringLiteral(
+                "LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
         };
     }
 };
@@ -83,7 +84,8 @@ TEST_F(RunnerFixture, ResultTexts) {
     const Case cases[] = {
         {"", "", 0, true, true, ""},
         {"line\r\nnext\n", "warning", 0, true, true, "line\r\nnext\n"},
-        {"partial", "ls: cannot access 'x'\n", 2, true, false, "Error Code2: ls: cannot access 'x'\n"},
+        {"partial", "ls: cannot access 'x'\n", 2, true, false,
+         "Error Code2: ls: cannot access 'x'\n"},
         {"partial", "ls: cannot access 'x'\n", 2, false, false, ""},
         {"", "", 1, true, false, "Error Code1: "},
     };
@@ -124,7 +126,10 @@ TEST_F(RunnerFixture, ResultParts) {
     EXPECT_TRUE(r.TransportFailed);
     EXPECT_FALSE(r.Succeeded());
     EXPECT_EQ(r.ExitCode, -1);
-    EXPECT_EQ(r.ErrorText(), QStringLiteral("Error Code-1: LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
+    EXPECT_EQ(
+        r.ErrorText(),
+        QStringLiteral(
+            "Error Code-1: LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
     EXPECT_EQ(runner.ErrorCount, 1);
 }
 
@@ -133,7 +138,10 @@ TEST_F(RunnerFixture, TransportFailuresCountAndTheFifthSignsOff) {
     QString data;
     for (int i = 1; i < TCommandRunner::ErrorLimit; ++i) {
         EXPECT_FALSE(runner.RunCommand(QStringLiteral("ls"), data, true, false));
-        EXPECT_EQ(data, QStringLiteral("Error Code-1: LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
+        EXPECT_EQ(
+            data,
+            QStringLiteral(
+                "Error Code-1: LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
         EXPECT_EQ(runner.ErrorCount, i);
     }
     EXPECT_TRUE(hooks.Calls.isEmpty());
@@ -154,9 +162,13 @@ TEST_F(RunnerFixture, TransportFailuresCountAndTheFifthSignsOff) {
     EXPECT_EQ(runner.ErrorCount, 0);
     ASSERT_EQ(prompts.Calls.size(), 1u);
     EXPECT_EQ(prompts.Calls[0].Title, QStringLiteral("Error and errors"));
-    EXPECT_EQ(prompts.Calls[0].Text, QStringLiteral("Way to many server errors were encountered. So we logged you off. Log back in?"));
+    EXPECT_EQ(
+        prompts.Calls[0].Text,
+        QStringLiteral(
+            "Way to many server errors were encountered. So we logged you off. Log back in?"));
     EXPECT_EQ(prompts.Calls[0].Buttons, TMsgButtons::YesNo);
-    EXPECT_EQ(hooks.Calls, (QStringList{"checker off", "enable main", "show main", "begin login", "resume"}));
+    EXPECT_EQ(hooks.Calls,
+              (QStringList{"checker off", "enable main", "show main", "begin login", "resume"}));
 
     // "No" opens the sign-in window instead.
     hooks.Calls.clear();
@@ -170,7 +182,8 @@ TEST_F(RunnerFixture, WithoutAChannelTheCommandIsATransportFailure) {
     runner.SshExec.reset();
     QString data;
     EXPECT_FALSE(runner.RunCommand(QStringLiteral("true"), data, true, false));
-    EXPECT_EQ(data, QStringLiteral("Error Code-1: LibSsh2 session is not connected and authorised"));
+    EXPECT_EQ(data,
+              QStringLiteral("Error Code-1: LibSsh2 session is not connected and authorised"));
     EXPECT_EQ(runner.ErrorCount, 1);
 }
 
@@ -202,7 +215,9 @@ TEST(ErrorChecks, MessageFormats) {
         CheckSocketResult(ECONNREFUSED, QStringLiteral("connect"));
         FAIL() << "no error raised";
     } catch (const ESocketError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Windows socket error: Connection refused (%1), on API 'connect'").arg(ECONNREFUSED));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Socket error: Connection refused (%1), on API 'connect'")
+                      .arg(ECONNREFUSED));
     }
 
     EXPECT_NO_THROW(CheckLibSsh2Result(0, nullptr, QStringLiteral("x")));
@@ -231,7 +246,8 @@ TEST(SshSession, DisconnectAndHoldersWithoutAConnection) {
         EXPECT_EQ(s->DescribeNegotiatedMethods(), QString());
         EXPECT_FALSE(s->AuthenticatePassword(QStringLiteral("u"), QStringLiteral("p")));
         EXPECT_TRUE(s->GetKnownHostCheck().EnableCheck);
-        EXPECT_TRUE(s->GetKnownHostCheck().KnownHostsFile.endsWith(QStringLiteral("/.ssh/known_hosts")));
+        EXPECT_TRUE(
+            s->GetKnownHostCheck().KnownHostsFile.endsWith(QStringLiteral("/.ssh/known_hosts")));
         const TKnownHostCheckPolicy defaults{khcaContinue, khcaStop, khcaAsk, khcaAsk};
         EXPECT_EQ(s->GetKnownHostCheck().Policy, defaults);
     }
