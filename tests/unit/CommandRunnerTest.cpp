@@ -34,17 +34,17 @@ public:
         Work();
     }
     bool CanWatch() const override { return Watchable; }
-    void SetMainWindowEnabled(bool Enabled) override {
-        Calls << (Enabled ? QStringLiteral("enable main") : QStringLiteral("disable main"));
+    void SetUserActionsEnabled(bool Enabled) override {
+        Calls << (Enabled ? QStringLiteral("enable actions") : QStringLiteral("disable actions"));
     }
-    void ShowMainWindow() override { Calls << QStringLiteral("show main"); }
     void SetErrorCheckerEnabled(bool Enabled) override {
         Calls << (Enabled ? QStringLiteral("checker on") : QStringLiteral("checker off"));
     }
     void PauseBackgroundWork() override { Calls << QStringLiteral("pause"); }
     void ResumeBackgroundWork() override { Calls << QStringLiteral("resume"); }
-    void BeginLogin() override { Calls << QStringLiteral("begin login"); }
-    void OpenLoginUI() override { Calls << QStringLiteral("open login"); }
+    void SignedOff() override { Calls << QStringLiteral("signed off"); }
+    void SignInAgain() override { Calls << QStringLiteral("sign in again"); }
+    void RequireSignIn() override { Calls << QStringLiteral("require sign-in"); }
 };
 
 struct RunnerFixture : ::testing::Test {
@@ -54,7 +54,6 @@ struct RunnerFixture : ::testing::Test {
     void SetUp() override {
         runner.SshExec = exec;
         runner.SshSession = CreateSshSession(QStringLiteral("127.0.0.1"), 22);  // never connected
-        runner.LoginMode = 1;
     }
     void Outcome(const QString& out, const QString& err, int code) {
         exec->Behaviour = [=](const QString&, QString& o, QString& e, int& c) {
@@ -146,9 +145,8 @@ TEST_F(RunnerFixture, TransportFailuresCountAndTheFifthSignsOff) {
     }
     EXPECT_TRUE(hooks.Calls.isEmpty());
     EXPECT_THROW(runner.RunCommand(QStringLiteral("ls"), data, true, false), ESilentAbort);
-    EXPECT_EQ(runner.LoginMode, 0);
     EXPECT_FALSE(runner.CommandBusy);
-    EXPECT_EQ(hooks.Calls, (QStringList{"pause", "disable main", "checker on"}));
+    EXPECT_EQ(hooks.Calls, (QStringList{"pause", "disable actions", "signed off", "checker on"}));
 
     // Until the checker resets the counter, every command signs off again, even a good one.
     Outcome(QStringLiteral("ok"), QString(), 0);
@@ -168,13 +166,13 @@ TEST_F(RunnerFixture, TransportFailuresCountAndTheFifthSignsOff) {
             "Way to many server errors were encountered. So we logged you off. Log back in?"));
     EXPECT_EQ(prompts.Calls[0].Buttons, TMsgButtons::YesNo);
     EXPECT_EQ(hooks.Calls,
-              (QStringList{"checker off", "enable main", "show main", "begin login", "resume"}));
+              (QStringList{"checker off", "enable actions", "sign in again", "resume"}));
 
-    // "No" opens the sign-in window instead.
+    // "No" leaves the sign-in to the user instead.
     hooks.Calls.clear();
     prompts.QueueNo();
     runner.ErrorCheckerTimer(prompts);
-    EXPECT_EQ(hooks.Calls, (QStringList{"checker off", "enable main", "open login"}));
+    EXPECT_EQ(hooks.Calls, (QStringList{"checker off", "enable actions", "require sign-in"}));
     EXPECT_TRUE(runner.RunCommand(QStringLiteral("true"), data, false, true));
 }
 
