@@ -76,18 +76,18 @@ bool TSignIn::SignInWithSavedFiles(bool Complete) {
     LastSavedLoginError.clear();
     FAccess.SettingsFolder.clear();
     const QString folder = Folder();
-    FRunner.LoginMode = 0;
+    LoginMode = TLoginMode::None;
     FAccess.UserAccess.UserID = QStringLiteral("unknown");
     const bool temp = !Complete;
     auto failed = [this](const QString& Reason) {
-        FRunner.LoginMode = 0;
+        LoginMode = TLoginMode::None;
         LastSavedLoginError = FAccess.LoginFilePath + QStringLiteral(": ") + Reason;
     };
 
     if (QFileInfo::exists(folder + LoginIniName)) {
         FAccess.LoginFilePath = folder + LoginIniName;
         ReadLogin(FAccess.LoginFilePath, FAccess.Credentials);
-        FRunner.LoginMode = 1;
+        LoginMode = TLoginMode::HostCredentials;
         if (Login(temp)) {
             FAccess.UserAccess.UserID =
                 QStringLiteral("administrator (%1)").arg(OperatingSystemUserName());
@@ -102,7 +102,7 @@ bool TSignIn::SignInWithSavedFiles(bool Complete) {
         FAccess.LoginFilePath = folder + LoginAccessName;
         QString error;
         if (ReadAccessLogin(&error)) {
-            FRunner.LoginMode = 2;
+            LoginMode = TLoginMode::AccessFile;
             if (Login(temp)) return true;
             failed(FLoginError);
         } else {
@@ -114,7 +114,7 @@ bool TSignIn::SignInWithSavedFiles(bool Complete) {
         FAccess.LoginFilePath = folder + AccessLoginName;
         ReadAccountLogin();
         const QString accountError = FAccountLoginError;
-        FRunner.LoginMode = 3;
+        LoginMode = TLoginMode::Account;
         if (Login(temp)) return true;
         failed(accountError.isEmpty() ? FLoginError : accountError);
     }
@@ -299,7 +299,7 @@ QString TSignIn::KeyboardInteractivePrompt(const QString& AuthName, const QStrin
 void TSignIn::LoginDone() {
     FHooks.SetWelcomeText(QStringLiteral("Welcome, ") + FAccess.UserAccess.UserID);
     FRunner.ErrorCount = 0;
-    if (FRunner.LoginMode == 3) {
+    if (LoginMode == TLoginMode::Account) {
         try {
             AddOnline();
         } catch (const Exception&) {
@@ -311,8 +311,8 @@ void TSignIn::LoginDone() {
 }
 
 void TSignIn::LogOff() {
-    if (FRunner.LoginMode == 3) RemoveOnline();
-    FRunner.LoginMode = 0;
+    if (LoginMode == TLoginMode::Account) RemoveOnline();
+    LoginMode = TLoginMode::None;
 }
 
 bool TSignIn::ShowLogin() {

@@ -40,6 +40,20 @@ public:
 // with the host's own credentials: "administrator (NAME)".
 QString OperatingSystemUserName();
 
+// How the program is signed in, by the saved sign-in file that did it. Only an
+// account's sign-in puts the user on the host's online list.
+enum class TLoginMode {
+    // Not signed in by a saved file: signed off, or signed in through the
+    // login dialog.
+    None,
+    // "login.ini": the host's own credentials.
+    HostCredentials,
+    // "login.access": an access file.
+    AccessFile,
+    // "accesslogin.dat": an account, by login key, user name and password.
+    Account,
+};
+
 // Where the login dialog goes after "Login with account".
 enum class TAccountLoginResult { SignedIn, ShowKeyPage, ShowAccountPage, StayOnPage };
 
@@ -67,6 +81,9 @@ public:
     TAdminRecheck AdminRecheck;
     // The login dialog's ReadHash: the login key last accepted by "Next".
     QString ReadHash;
+    // How the program is signed in; None again once signed off, also when
+    // the runner gave the session up (tell SignedOff).
+    TLoginMode LoginMode = TLoginMode::None;
 
     const TCredentials& Credentials() const { return FAccess.Credentials; }
 
@@ -89,6 +106,9 @@ public:
     bool Login(bool TempSession);
     void LoginDone();
     void LogOff();
+    // The runner gave the session up: nothing is signed in any more, and a
+    // later LogOff leaves the online list alone.
+    void SignedOff() { LoginMode = TLoginMode::None; }
     bool ShowLogin();
     void OpenLoginUI();
     // The signed-in user's ID into and out of the host's online list; false

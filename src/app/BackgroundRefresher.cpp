@@ -1,59 +1,34 @@
 #include "app/BackgroundRefresher.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <memory>
-
 namespace korvath::app {
 
 BackgroundRefresher::BackgroundRefresher(std::function<bool()> CanRun, std::function<void()> Pass,
-                                         QObject* Parent)
-    : QObject(Parent), FCanRun(std::move(CanRun)), FPass(std::move(Pass)) {}
-
-BackgroundRefresher::~BackgroundRefresher() {
-    Stop(6000);
+                                         int IntervalMs, QObject* Parent)
+    : QObject(Parent), FCanRun(std::move(CanRun)), FPass(std::move(Pass)), FTimer(this) {
+    FTimer.setSingleShot(true);
+    FTimer.setInterval(IntervalMs);
+    connect(&FTimer, &QTimer::timeout, this, &BackgroundRefresher::Tick);
 }
 
 void BackgroundRefresher::Start() {
-    if (FThread != nullptr) return;
-    FBackgroundRunning = true;
-    FThread = QThread::create([this] { Loop(); });
-    FThread->start(QThread::LowestPriority);
+    if (FRunning) return;
+    FRunning = true;
+    FTimer.start();
 }
 
-bool BackgroundRefresher::Stop(int TimeoutMs) {
-    FBackgroundRunning = false;
-    if (FThread == nullptr) return true;
-    const bool ended = FThread->wait(QDeadlineTimer(TimeoutMs));
-    if (ended) {
-        delete FThread;
-        FThread = nullptr;
-    }
-    return ended;
+void BackgroundRefresher::Stop() {
+    FRunning = false;
+    FTimer.stop();
 }
 
-void BackgroundRefresher::Loop() {
-    while (FBackgroundRunning) {
-        for (int i = 0; i < Steps && FBackgroundRunning; ++i) QThread::msleep(StepMs);
-        if (!FBackgroundRunning || FPaused) continue;
-
-        // The pass runs on the GUI thread; this thread waits for it without
-        // blocking that thread's shutdown: it gives up waiting once the loop
-        // is told to end.
-        auto done = std::make_shared<QSemaphore>(0);
-        QMetaObject::invokeMethod(
-            this,
-            [this, done] {
-                if (FBackgroundRunning && !FPaused && FCanRun()) {
-                    ++FPasses;
-                    FPass();
-                }
-                done->release();
-            },
-            Qt::QueuedConnection);
-        while (!done->tryAcquire(1, StepMs))
-            if (!FBackgroundRunning) return;
+void BackgroundRefresher::Tick() {
+    if (FRunning && !FPaused && FCanRun()) {
+        ++FPasses;
+        FPass();
     }
+    // The next wait starts now that the pass has ended, unless the pass, or
+    // something while it waited in an event loop of its own, stopped it.
+    if (FRunning) FTimer.start();
 }
 
 }  // namespace korvath::app

@@ -48,11 +48,12 @@ Client::Client(TClientSession& State, IPrompts* Prompts)
 
     FRunnerHooks->OnPauseBackgroundWork = [this] { PauseBackgroundWork(); };
     FRunnerHooks->OnResumeBackgroundWork = [this] { ResumeBackgroundWork(); };
-    FRunnerHooks->OnBeginLogin = [this] {
+    FRunnerHooks->OnSignedOff = [this] { FSignIn->SignedOff(); };
+    FRunnerHooks->OnSignInAgain = [this] {
         if (!FSignIn->BeginLogin()) FSignInHooks->EndProgram();
     };
-    FRunnerHooks->OnOpenLoginUI = [this] { FSignIn->OpenLoginUI(); };
-    FRunnerHooks->TransferWindowShowing = [this] { return FWindow->transferWindow()->IsShowing(); };
+    FRunnerHooks->OnRequireSignIn = [this] { FSignIn->OpenLoginUI(); };
+    FRunnerHooks->TransferInProgress = [this] { return FWindow->transferWindow()->IsShowing(); };
     FState.Runner.SetHooks(FRunnerHooks.get());
     FState.Transfer.Progress = FWindow->transferWindow();
 
@@ -95,7 +96,7 @@ void Client::WireLifecycle() {
 }
 
 Client::~Client() {
-    FBackground->Stop(6000);
+    FBackground->Stop();
     FWindow->OnCloseQuery = nullptr;
     FState.Runner.SetHooks(nullptr);
     FState.Transfer.Progress = nullptr;
@@ -207,7 +208,7 @@ void Client::FormCloseQuery() {
     PauseBackgroundWork();
     FClosing = true;
     FBackground->Resume();
-    FBackground->Stop(6000);
+    FBackground->Stop();
     RunGuarded([this] {
         try {
             FSettings->FormData(false);

@@ -166,8 +166,8 @@ void TCommandRunner::CountFailure(const TCommandResult& Result) {
 
     // Too many transport failures: sign off and let the error checker offer a new sign-in.
     FHooks->PauseBackgroundWork();
-    FHooks->SetMainWindowEnabled(false);
-    LoginMode = 0;
+    FHooks->SetUserActionsEnabled(false);
+    FHooks->SignedOff();
     if (SshSession) {
         try {
             SshSession->Disconnect();
@@ -181,17 +181,16 @@ void TCommandRunner::CountFailure(const TCommandResult& Result) {
 void TCommandRunner::ErrorCheckerTimer(IPrompts& Prompts) {
     ErrorCount = 0;
     FHooks->SetErrorCheckerEnabled(false);
-    FHooks->SetMainWindowEnabled(true);
+    FHooks->SetUserActionsEnabled(true);
     const bool again = Prompts.AskYesNo(
         QStringLiteral("Error and errors"),
         QStringLiteral(
             "Way to many server errors were encountered. So we logged you off. Log back in?"));
     if (again) {
-        FHooks->ShowMainWindow();
-        FHooks->BeginLogin();
+        FHooks->SignInAgain();
         FHooks->ResumeBackgroundWork();
     } else {
-        FHooks->OpenLoginUI();
+        FHooks->RequireSignIn();
     }
 }
 

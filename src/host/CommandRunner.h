@@ -99,28 +99,35 @@ public:
 // The bytes a stream moves between two progress reports.
 constexpr int64_t StreamStepBytes = int64_t{1} << 20;
 
-// What the runner needs from the windows and from the sign-in and background
-// work that later layers own. The defaults describe a process without windows
-// (the command-line client and the tests).
+// What the runner needs from the program around it: how a command is waited
+// for, and what follows when transport failures make it sign the user off.
+// The defaults describe a process without windows (the command-line client
+// and the tests).
 class IRunnerHooks {
 public:
     virtual ~IRunnerHooks() = default;
     // Runs Work to completion. With Watch the wait watcher runs alongside and
-    // shows the wait box once the command has kept the user waiting.
+    // tells the user once the command has kept them waiting.
     virtual void RunExec(const std::function<void()>& Work, bool Watch) {
         (void)Watch;
         Work();
     }
-    // The wait box exists, is not showing, the transfer progress window is not
-    // showing and the main window is visible.
+    // Whether a command that keeps the user waiting may say so now: the user
+    // sees the program, and no wait and no transfer is being shown already.
     virtual bool CanWatch() const { return false; }
-    virtual void SetMainWindowEnabled(bool Enabled) { (void)Enabled; }
-    virtual void ShowMainWindow() {}
+    // Whether the user may act; not while signed off.
+    virtual void SetUserActionsEnabled(bool Enabled) { (void)Enabled; }
+    // The error checker, which offers a new sign-in after a sign-off.
     virtual void SetErrorCheckerEnabled(bool Enabled) { (void)Enabled; }
     virtual void PauseBackgroundWork() {}
     virtual void ResumeBackgroundWork() {}
-    virtual void BeginLogin() {}
-    virtual void OpenLoginUI() {}
+    // The runner gave its session up: the user is no longer signed in.
+    virtual void SignedOff() {}
+    // The user chose to sign in again after a sign-off: the program comes
+    // back and signs in with the saved sign-in.
+    virtual void SignInAgain() {}
+    // The user declined: they must sign in again themselves, or leave.
+    virtual void RequireSignIn() {}
 };
 
 class TCommandRunner final : public ICommandRunner {
@@ -135,8 +142,8 @@ public:
     IRunnerHooks& Hooks() const { return *FHooks; }
 
     // Counts transport failures; once ErrorLimit is reached it signs off
-    // (pauses the background work, disables the main window, disconnects,
-    // starts the error checker) and raises the silent abort.
+    // (pauses the background work, stops the user's actions, gives the
+    // session up, starts the error checker) and raises the silent abort.
     TCommandResult Execute(const QString& Command, const TRunOptions& Options) override;
     // The stream runs through RunExec as a command does, watched when it runs
     // as one, each step unwatched otherwise; a transport failure counts as
@@ -151,7 +158,6 @@ public:
     int ErrorCount = 0;
     std::atomic<bool> CommandBusy{false};
     QDateTime RequestStartTime;
-    int LoginMode = 0;
 
 private:
     // Counts a transport failure and signs off at the limit.

@@ -16,14 +16,22 @@
 namespace korvath {
 
 namespace {
-std::atomic<int> WinSockCount{0};
+std::atomic<int> SocketLayerCount{0};
 }
 
-TWinSock::TWinSock() { ++WinSockCount; }
-TWinSock::~TWinSock() { --WinSockCount; }
-int TWinSock::InstanceCount() { return WinSockCount.load(); }
+TSocketLayer::TSocketLayer() {
+    ++SocketLayerCount;
+}
+TSocketLayer::~TSocketLayer() {
+    --SocketLayerCount;
+}
+int TSocketLayer::InstanceCount() {
+    return SocketLayerCount.load();
+}
 
-std::shared_ptr<IWinSock> GetWinSock() { return std::make_shared<TWinSock>(); }
+std::shared_ptr<ISocketLayer> GetSocketLayer() {
+    return std::make_shared<TSocketLayer>();
+}
 
 QString SocketErrorText(int ErrorCode) {
     if (ErrorCode < 0) return QString::fromLocal8Bit(gai_strerror(ErrorCode));
@@ -34,7 +42,7 @@ void CheckSocketResult(int ErrorCode, const QString& Api) {
     if (ErrorCode == 0 || ErrorCode == EWOULDBLOCK || ErrorCode == EAGAIN ||
         ErrorCode == EINPROGRESS)
         return;
-    throw ESocketError(QStringLiteral("Windows socket error: %1 (%2), on API '%3'")
+    throw ESocketError(QStringLiteral("Socket error: %1 (%2), on API '%3'")
                            .arg(SocketErrorText(ErrorCode))
                            .arg(ErrorCode)
                            .arg(Api));
@@ -67,8 +75,8 @@ int ConnectBefore(TSocket Sock, const addrinfo& Address, const QDeadlineTimer& D
 
 }  // namespace
 
-TSocket TWinSock::ConnectSocket(const QString& Host, uint16_t Port, uint8_t Family,
-                                long TimeoutMilliseconds) {
+TSocket TSocketLayer::ConnectSocket(const QString& Host, uint16_t Port, uint8_t Family,
+                                    long TimeoutMilliseconds) {
     const QDeadlineTimer deadline = TimeoutMilliseconds > 0
                                         ? QDeadlineTimer(TimeoutMilliseconds)
                                         : QDeadlineTimer(QDeadlineTimer::Forever);
@@ -81,7 +89,7 @@ TSocket TWinSock::ConnectSocket(const QString& Host, uint16_t Port, uint8_t Fami
     const QByteArray service = QByteArray::number(Port);
     int rc = ::getaddrinfo(host.constData(), service.constData(), &hints, &list);
     if (rc == EAI_SYSTEM) rc = errno;
-    if (rc != 0) CheckSocketResult(rc, QStringLiteral("GetaddrinfoW"));
+    if (rc != 0) CheckSocketResult(rc, QStringLiteral("getaddrinfo"));
 
     // Each address gets a socket of its own: a socket whose connect failed may
     // not be connected again.

@@ -14,9 +14,9 @@ constexpr TSocket InvalidSocket = -1;
 // Keeps the socket layer available while any holder lives. On POSIX there is
 // nothing to start, but the counting is kept so that the first creation and the
 // last release are decided exactly once.
-class IWinSock {
+class ISocketLayer {
 public:
-    virtual ~IWinSock() = default;
+    virtual ~ISocketLayer() = default;
     // Creates a TCP stream socket of the family, resolves Host and connects to
     // the first resolved address that accepts. All attempts together take at
     // most TimeoutMilliseconds (0: no limit); running over fails with the
@@ -25,21 +25,22 @@ public:
                                   long TimeoutMilliseconds) = 0;
 };
 
-class TWinSock final : public IWinSock {
+class TSocketLayer final : public ISocketLayer {
 public:
-    TWinSock();
-    ~TWinSock() override;
-    TWinSock(const TWinSock&) = delete;
-    TWinSock& operator=(const TWinSock&) = delete;
+    TSocketLayer();
+    ~TSocketLayer() override;
+    TSocketLayer(const TSocketLayer&) = delete;
+    TSocketLayer& operator=(const TSocketLayer&) = delete;
     TSocket ConnectSocket(const QString& Host, uint16_t Port, uint8_t Family,
                           long TimeoutMilliseconds) override;
     static int InstanceCount();
 };
 
-std::shared_ptr<IWinSock> GetWinSock();
+std::shared_ptr<ISocketLayer> GetSocketLayer();
 
 // Returns quietly for 0 and for the would-block codes; otherwise raises
-// ESocketError "Windows socket error: %s (%d), on API '%s'". Negative codes are
+// ESocketError "Socket error: %s (%d), on API '%s'" with the system's text and
+// code of the failure and the name of the call that failed. Negative codes are
 // resolver (getaddrinfo) results, positive codes are errno values.
 void CheckSocketResult(int ErrorCode, const QString& Api);
 

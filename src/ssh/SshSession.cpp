@@ -18,9 +18,15 @@ namespace korvath {
 namespace {
 
 // Allocation functions handed to libssh2: allocations come back zero-filled.
-void* SshAlloc(size_t count, void** /*abstract*/) { return std::calloc(1, count == 0 ? 1 : count); }
-void SshFree(void* ptr, void** /*abstract*/) { std::free(ptr); }
-void* SshRealloc(void* ptr, size_t count, void** /*abstract*/) { return std::realloc(ptr, count); }
+void* SshAlloc(size_t count, void** /*abstract*/) {
+    return std::calloc(1, count == 0 ? 1 : count);
+}
+void SshFree(void* ptr, void** /*abstract*/) {
+    std::free(ptr);
+}
+void* SshRealloc(void* ptr, size_t count, void** /*abstract*/) {
+    return std::realloc(ptr, count);
+}
 
 // Return codes of libssh2 that mean the link failed rather than that the host
 // gave an answer: an authentication call that ends with one of these has not
@@ -47,7 +53,7 @@ bool IsTransportFailure(int ReturnCode) {
 class TSshSession final : public ISshSession {
 public:
     TSshSession(const QString& Host, uint16_t Port)
-        : FWinSock(GetWinSock()), FLibSsh2(GetLibSsh2()), FHost(Host), FPort(Port) {
+        : FSocketLayer(GetSocketLayer()), FLibSsh2(GetLibSsh2()), FHost(Host), FPort(Port) {
         FKnownHostCheckSettings.KnownHostsFile = DefaultKnownHostsFile();
     }
     ~TSshSession() override {
@@ -150,13 +156,23 @@ public:
         if (hash == nullptr || libssh2_session_hostkey(FAddr, &len, &type) == nullptr) return {};
         QString typeName;
         switch (type) {
-            case LIBSSH2_HOSTKEY_TYPE_RSA: typeName = QStringLiteral("RSA"); break;
-            case LIBSSH2_HOSTKEY_TYPE_DSS: typeName = QStringLiteral("DSA"); break;
+            case LIBSSH2_HOSTKEY_TYPE_RSA:
+                typeName = QStringLiteral("RSA");
+                break;
+            case LIBSSH2_HOSTKEY_TYPE_DSS:
+                typeName = QStringLiteral("DSA");
+                break;
             case LIBSSH2_HOSTKEY_TYPE_ECDSA_256:
             case LIBSSH2_HOSTKEY_TYPE_ECDSA_384:
-            case LIBSSH2_HOSTKEY_TYPE_ECDSA_521: typeName = QStringLiteral("ECDSA"); break;
-            case LIBSSH2_HOSTKEY_TYPE_ED25519: typeName = QStringLiteral("ED25519"); break;
-            default: typeName = QStringLiteral("Host"); break;
+            case LIBSSH2_HOSTKEY_TYPE_ECDSA_521:
+                typeName = QStringLiteral("ECDSA");
+                break;
+            case LIBSSH2_HOSTKEY_TYPE_ED25519:
+                typeName = QStringLiteral("ED25519");
+                break;
+            default:
+                typeName = QStringLiteral("Host");
+                break;
         }
         const QByteArray b64 = QByteArray(hash, 32).toBase64(QByteArray::OmitTrailingEquals);
         return typeName + QStringLiteral(" key fingerprint is SHA256:") + QString::fromLatin1(b64);
@@ -168,9 +184,10 @@ public:
         ++FConnectionNumber;
         FLinkLost = false;
         FAwaitingSince.invalidate();
-        FSock = FWinSock->ConnectSocket(FHost, FPort, Family, FTimeout);
+        FSock = FSocketLayer->ConnectSocket(FHost, FPort, Family, FTimeout);
         FAddr = libssh2_session_init_ex(SshAlloc, SshFree, SshRealloc, this);
-        if (FAddr == nullptr) throw ESshError(QStringLiteral("LibSsh2 error: Failed to initialize session"));
+        if (FAddr == nullptr)
+            throw ESshError(QStringLiteral("LibSsh2 error: Failed to initialize session"));
         // Every byte from the host passes through Receive, which notes when the
         // host last sent anything, for the liveness check.
         void* receive = nullptr;
@@ -283,10 +300,9 @@ public:
         if (FState == session_Authorized) return true;
         if (FState != session_Connected) return false;
         if (!FKeybIntEvent || !QueryAuthMethods(UserName).Contains(amKey)) return false;
-        const QString phrase =
-            FKeybIntEvent(QString(),
-                          QStringLiteral("Private key password for \"%1\"").arg(PrivateKeyFile),
-                          QStringLiteral("Password: "), false);
+        const QString phrase = FKeybIntEvent(
+            QString(), QStringLiteral("Private key password for \"%1\"").arg(PrivateKeyFile),
+            QStringLiteral("Password: "), false);
         return AuthenticateKey(UserName, PrivateKeyFile, phrase);
     }
 
@@ -422,7 +438,8 @@ private:
                 self->FKeybIntEvent(authName, authInstruction, prompt, prompts[i].echo != 0);
             if (answer.isEmpty()) continue;
             const QByteArray bytes = self->EncodeText(answer);
-            auto* buffer = static_cast<char*>(SshAlloc(static_cast<size_t>(bytes.size()) + 1, nullptr));
+            auto* buffer =
+                static_cast<char*>(SshAlloc(static_cast<size_t>(bytes.size()) + 1, nullptr));
             if (buffer == nullptr) continue;
             std::memcpy(buffer, bytes.constData(), static_cast<size_t>(bytes.size()));
             responses[i].text = buffer;
@@ -560,10 +577,9 @@ private:
             if (!FKeybIntEvent) {
                 action = khcaStop;
             } else {
-                const QString answer =
-                    FKeybIntEvent(QString(), question,
-                                  QStringLiteral("Do you want to continue connecting (yes/no)?"),
-                                  true);
+                const QString answer = FKeybIntEvent(
+                    QString(), question,
+                    QStringLiteral("Do you want to continue connecting (yes/no)?"), true);
                 action = answer == QStringLiteral("yes") ? khcaContinue : khcaStop;
             }
         }
@@ -573,7 +589,7 @@ private:
     }
 
     TSessionState FState = session_Disconnected;
-    std::shared_ptr<IWinSock> FWinSock;
+    std::shared_ptr<ISocketLayer> FSocketLayer;
     std::shared_ptr<ILibSsh2> FLibSsh2;
     TSocket FSock = InvalidSocket;
     LIBSSH2_SESSION* FAddr = nullptr;

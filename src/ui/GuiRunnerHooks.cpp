@@ -66,7 +66,7 @@ GuiRunnerHooks::GuiRunnerHooks(TCommandRunner& Runner, QWidget* MainWindow, Wait
 
 bool GuiRunnerHooks::CanWatch() const {
     if (FWaitBox.isNull() || FWaitBox->isVisible()) return false;
-    if (TransferWindowShowing && TransferWindowShowing()) return false;
+    if (TransferInProgress && TransferInProgress()) return false;
     return !FMainWindow.isNull() && FMainWindow->isVisible();
 }
 
@@ -86,7 +86,7 @@ void GuiRunnerHooks::RunExec(const std::function<void()>& Work, bool Watch) {
         connect(&watcher, &QTimer::timeout, this, [&] {
             if (!FRunner.CommandBusy || FWaitBox.isNull()) return;
             FWaitBox->ShowWaiting(FRunner.RequestStartTime);
-            SetMainWindowEnabled(false);
+            SetUserActionsEnabled(false);
             shown = true;
         });
         watcher.start(WaitBoxDelay);
@@ -101,18 +101,14 @@ void GuiRunnerHooks::RunExec(const std::function<void()>& Work, bool Watch) {
     if (shown) {
         QPointer<WaitBox> box = FWaitBox;
         QTimer::singleShot(WaitBoxLinger, this, [this, box] {
-            SetMainWindowEnabled(true);
+            SetUserActionsEnabled(true);
             if (!box.isNull()) box->hide();
         });
     }
 }
 
-void GuiRunnerHooks::SetMainWindowEnabled(bool Enabled) {
+void GuiRunnerHooks::SetUserActionsEnabled(bool Enabled) {
     if (!FMainWindow.isNull()) FMainWindow->setEnabled(Enabled);
-}
-
-void GuiRunnerHooks::ShowMainWindow() {
-    if (!FMainWindow.isNull()) FMainWindow->show();
 }
 
 void GuiRunnerHooks::SetErrorCheckerEnabled(bool Enabled) {
@@ -129,11 +125,15 @@ void GuiRunnerHooks::PauseBackgroundWork() {
 void GuiRunnerHooks::ResumeBackgroundWork() {
     if (OnResumeBackgroundWork) OnResumeBackgroundWork();
 }
-void GuiRunnerHooks::BeginLogin() {
-    if (OnBeginLogin) OnBeginLogin();
+void GuiRunnerHooks::SignedOff() {
+    if (OnSignedOff) OnSignedOff();
 }
-void GuiRunnerHooks::OpenLoginUI() {
-    if (OnOpenLoginUI) OnOpenLoginUI();
+void GuiRunnerHooks::SignInAgain() {
+    if (!FMainWindow.isNull()) FMainWindow->show();
+    if (OnSignInAgain) OnSignInAgain();
+}
+void GuiRunnerHooks::RequireSignIn() {
+    if (OnRequireSignIn) OnRequireSignIn();
 }
 
 }  // namespace korvath::ui

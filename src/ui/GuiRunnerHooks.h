@@ -19,29 +19,37 @@ class WaitBox;
 class GuiRunnerHooks final : public QObject, public IRunnerHooks {
     Q_OBJECT
 public:
-    static constexpr int WaitBoxDelay = 500;  // ms before the wait box shows
+    static constexpr int WaitBoxDelay = 500;    // ms before the wait box shows
     static constexpr int WaitBoxLinger = 1000;  // ms the box stays after the command
 
-    GuiRunnerHooks(TCommandRunner& Runner, QWidget* MainWindow, WaitBox* Box,
-                   QTimer* ErrorChecker, QObject* Parent = nullptr);
+    GuiRunnerHooks(TCommandRunner& Runner, QWidget* MainWindow, WaitBox* Box, QTimer* ErrorChecker,
+                   QObject* Parent = nullptr);
 
-    // Later layers fill these in: sign-in and the background refresh.
+    // Later layers fill these in: the background refresh and the sign-in.
     std::function<void()> OnPauseBackgroundWork;
     std::function<void()> OnResumeBackgroundWork;
-    std::function<void()> OnBeginLogin;
-    std::function<void()> OnOpenLoginUI;
-    // Whether the transfer progress window is showing (no wait box over it).
-    std::function<bool()> TransferWindowShowing;
+    std::function<void()> OnSignedOff;
+    // Signs in again with the saved sign-in, once the main window shows again.
+    std::function<void()> OnSignInAgain;
+    // The sign-in by hand: the login dialog, or the end of the program.
+    std::function<void()> OnRequireSignIn;
+    // Whether a transfer is in progress, with its own progress window (no
+    // wait box over it).
+    std::function<bool()> TransferInProgress;
 
     void RunExec(const std::function<void()>& Work, bool Watch) override;
+    // The wait box exists and is not showing, no transfer is in progress and
+    // the main window is visible.
     bool CanWatch() const override;
-    void SetMainWindowEnabled(bool Enabled) override;
-    void ShowMainWindow() override;
+    // Enables or disables the main window.
+    void SetUserActionsEnabled(bool Enabled) override;
     void SetErrorCheckerEnabled(bool Enabled) override;
     void PauseBackgroundWork() override;
     void ResumeBackgroundWork() override;
-    void BeginLogin() override;
-    void OpenLoginUI() override;
+    void SignedOff() override;
+    // Shows the main window, then OnSignInAgain.
+    void SignInAgain() override;
+    void RequireSignIn() override;
 
 private:
     TCommandRunner& FRunner;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
-#include "host/SilentAbort.h"
 #include "TestHost.h"
+#include "host/SilentAbort.h"
 
 using namespace korvath;
 
@@ -16,7 +16,9 @@ TEST(CommandRunnerHost, ResultsOfRealCommands) {
     EXPECT_EQ(data, QStringLiteral("hi\n"));
 
     EXPECT_FALSE(runner->RunCommand(QStringLiteral("ls /no/such/folder"), data, true, false));
-    EXPECT_EQ(data, QStringLiteral("Error Code2: ls: cannot access '/no/such/folder': No such file or directory\n"));
+    EXPECT_EQ(data,
+              QStringLiteral(
+                  "Error Code2: ls: cannot access '/no/such/folder': No such file or directory\n"));
     EXPECT_FALSE(runner->RunCommand(QStringLiteral("ls /no/such/folder"), data, false, false));
     EXPECT_EQ(data, QString());
 
@@ -25,7 +27,9 @@ TEST(CommandRunnerHost, ResultsOfRealCommands) {
     EXPECT_TRUE(runner->RunCommandBytes(QStringLiteral("printf 'x\\377'"), bytes, true, false));
     EXPECT_EQ(bytes, QByteArray("x\xff"));
     EXPECT_FALSE(runner->RunCommandBytes(QStringLiteral("ls /no/such/folder"), bytes, true, false));
-    EXPECT_EQ(bytes, QByteArray("Error Code2: ls: cannot access '/no/such/folder': No such file or directory\n"));
+    EXPECT_EQ(bytes,
+              QByteArray(
+                  "Error Code2: ls: cannot access '/no/such/folder': No such file or directory\n"));
     EXPECT_FALSE(runner->RunCommandBytes(QStringLiteral("exit 4"), bytes, false, false));
     EXPECT_EQ(bytes, QByteArray());
     EXPECT_EQ(runner->ErrorCount, 0);
@@ -56,20 +60,27 @@ TEST(CommandRunnerHost, ResultPartsOfRealCommands) {
 TEST(CommandRunnerHost, DroppedConnectionCountsAndTheFifthFailureSignsOff) {
     KORVATH_REQUIRE_TEST_HOST(h);
     auto runner = test::ConnectTestRunner(*h);
+    struct SignOffs final : IRunnerHooks {
+        int Count = 0;
+        void SignedOff() override { ++Count; }
+    } signOffs;
+    runner->SetHooks(&signOffs);
     // The connection goes away under the session.
     ::shutdown(runner->SshSession->GetSocketHandle(), SHUT_RDWR);
     QString data;
     EXPECT_FALSE(runner->RunCommand(QStringLiteral("echo hi"), data, true, false));
-    EXPECT_TRUE(data.startsWith(QStringLiteral("Error Code-1: LibSSh2 error: "))) << data.toStdString();
+    EXPECT_TRUE(data.startsWith(QStringLiteral("Error Code-1: LibSSh2 error: ")))
+        << data.toStdString();
     EXPECT_EQ(runner->ErrorCount, 1);
     for (int i = 2; i < TCommandRunner::ErrorLimit; ++i)
         EXPECT_FALSE(runner->RunCommand(QStringLiteral("echo hi"), data, false, false));
     EXPECT_EQ(data, QString());
     EXPECT_THROW(runner->RunCommand(QStringLiteral("echo hi"), data, true, false), ESilentAbort);
-    EXPECT_EQ(runner->LoginMode, 0);
+    EXPECT_EQ(signOffs.Count, 1);
     EXPECT_EQ(runner->SshSession->GetSessionState(), session_Disconnected);
     // Signed off: the channel now refuses at once.
     runner->ErrorCount = 0;
     EXPECT_FALSE(runner->RunCommand(QStringLiteral("echo hi"), data, true, false));
-    EXPECT_EQ(data, QStringLiteral("Error Code-1: LibSsh2 session is not connected and authorised"));
+    EXPECT_EQ(data,
+              QStringLiteral("Error Code-1: LibSsh2 session is not connected and authorised"));
 }

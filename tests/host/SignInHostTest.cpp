@@ -15,15 +15,15 @@
 #include <memory>
 #include <optional>
 
+#include "CliProcess.h"
+#include "RecordingSignInHooks.h"
+#include "ScriptedPrompts.h"
+#include "TestHost.h"
 #include "access/AccessState.h"
 #include "access/Accounts.h"
 #include "access/IniFile.h"
 #include "access/LoginFiles.h"
-#include "RecordingSignInHooks.h"
-#include "ScriptedPrompts.h"
 #include "access/SignIn.h"
-#include "CliProcess.h"
-#include "TestHost.h"
 
 using namespace korvath;
 
@@ -211,18 +211,18 @@ TEST_F(SignInHost, EachSavedFileSignsInAtStartUp) {
     struct Case {
         const char* Name;
         std::function<void()> Save;
-        int Mode;
+        TLoginMode Mode;
         QString UserID;
         QString Online;  // the online list afterwards
     };
     const Case cases[] = {
-        {"login.ini", [&] { SaveLoginIni(HostCreds); }, 1,
+        {"login.ini", [&] { SaveLoginIni(HostCreds); }, TLoginMode::HostCredentials,
          QStringLiteral("administrator (%1)").arg(OsUser()), QString()},
-        {"login.access", [&] { SaveAccessFile(Q("fileuser"), Q("file pw"), Q("file pw")); }, 2,
-         Q("fileuser"), QString()},
+        {"login.access", [&] { SaveAccessFile(Q("fileuser"), Q("file pw"), Q("file pw")); },
+         TLoginMode::AccessFile, Q("fileuser"), QString()},
         {"accesslogin.dat",
-         [&] { SaveAccountLogin(MakeLoginKey(HostCreds), Q("carla"), Q("c-pw")); }, 3, Q("carla"),
-         Q("carla,")},
+         [&] { SaveAccountLogin(MakeLoginKey(HostCreds), Q("carla"), Q("c-pw")); },
+         TLoginMode::Account, Q("carla"), Q("carla,")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -231,7 +231,7 @@ TEST_F(SignInHost, EachSavedFileSignsInAtStartUp) {
         c.Save();
         auto rig = NewRig();
         ASSERT_NO_THROW(EXPECT_TRUE(rig->Sign.BeginLogin()));
-        EXPECT_EQ(rig->Runner.LoginMode, c.Mode);
+        EXPECT_EQ(rig->Sign.LoginMode, c.Mode);
         EXPECT_EQ(rig->Access.UserAccess.UserID, c.UserID);
         ASSERT_FALSE(rig->Hooks.WelcomeTexts.isEmpty());
         EXPECT_EQ(rig->Hooks.WelcomeTexts.last(), Q("Welcome, ") + c.UserID);
@@ -240,11 +240,11 @@ TEST_F(SignInHost, EachSavedFileSignsInAtStartUp) {
         EXPECT_EQ(rig->Hooks.LoginDialogs, 0);
         EXPECT_TRUE(rig->Prompts.Calls.empty());
         EXPECT_TRUE(rig->Signed());
-        EXPECT_EQ(rig->Access.UserAccess.Enabled, c.Mode != 1);
+        EXPECT_EQ(rig->Access.UserAccess.Enabled, c.Mode != TLoginMode::HostCredentials);
         EXPECT_EQ(OnlineList(), c.Online);
         // Signing off takes the account off the online list again.
         rig->Sign.LogOff();
-        EXPECT_EQ(rig->Runner.LoginMode, 0);
+        EXPECT_EQ(rig->Sign.LoginMode, TLoginMode::None);
         EXPECT_EQ(OnlineList(), QString());
     }
 }
@@ -296,7 +296,7 @@ TEST_F(SignInHost, AFailingSavedFileLeadsToTheLoginDialog) {
         EXPECT_EQ(rig->Messages(), c.Messages);
         EXPECT_EQ(rig->Hooks.LoginDialogs, 1);
         EXPECT_EQ(rig->Hooks.Ended, 1);
-        EXPECT_EQ(rig->Runner.LoginMode, 0);
+        EXPECT_EQ(rig->Sign.LoginMode, TLoginMode::None);
         EXPECT_TRUE(rig->Hooks.WelcomeTexts.isEmpty());
         EXPECT_FALSE(rig->Sign.LastSavedLoginError.isEmpty());
         if (c.CredentialsEmptied) {
@@ -351,12 +351,17 @@ TEST_F(SignInHost, OnlineListAddsAndRemovesOneIDEach) {
     test::HostShell(QStringLiteral("chmod 644 %1").arg(OnlineLog));
     EXPECT_EQ(OnlineList(), Q("a,b,"));
 
-    // Only a saved account sign-in touches the list when signing off.
-    SetOnlineList(Q("a,b,"));
-    rig->Access.UserAccess.UserID = Q("a");
-    rig->Runner.LoginMode = 1;
-    rig->Sign.LogOff();
-    EXPECT_EQ(OnlineList(), Q("a,b,"));
+    // Only a saved account sign-in touches the list when signing off, and
+    // not once the runner has given the session up.
+    for (const bool accountGivenUp : {false, true}) {
+        SetOnlineList(Q("a,b,"));
+        rig->Access.UserAccess.UserID = Q("a");
+        rig->Sign.LoginMode = accountGivenUp ? TLoginMode::Account : TLoginMode::HostCredentials;
+        if (accountGivenUp) rig->Sign.SignedOff();
+        rig->Sign.LogOff();
+        EXPECT_EQ(OnlineList(), Q("a,b,"));
+        EXPECT_EQ(rig->Sign.LoginMode, TLoginMode::None);
+    }
     EXPECT_TRUE(rig->Prompts.Calls.empty());
 }
 
@@ -409,7 +414,7 @@ TEST_F(SignInHost, LoginDialogAccountLogin) {
             EXPECT_TRUE(QFile::exists(Folder + LoginIniName));
             continue;
         }
-        EXPECT_EQ(rig->Runner.LoginMode, 0);
+        EXPECT_EQ(rig->Sign.LoginMode, TLoginMode::None);
         EXPECT_EQ(rig->Access.UserAccess.UserID, Q("carla"));
         EXPECT_TRUE(rig->Access.UserAccess.Enabled);
         EXPECT_EQ(rig->Hooks.WelcomeTexts.last(), Q("Welcome, carla"));
@@ -458,7 +463,7 @@ TEST_F(SignInHost, LoginDialogCredentialsAndAccessKey) {
     EXPECT_EQ(saved, HostCreds);
     EXPECT_EQ(Mode(Folder + LoginIniName), "0600");
     EXPECT_EQ(rig->Hooks.WelcomeTexts.last(), Q("Welcome, unknown"));
-    EXPECT_EQ(rig->Runner.LoginMode, 0);
+    EXPECT_EQ(rig->Sign.LoginMode, TLoginMode::None);
 
     // Access Key: the chosen file is copied, its password kept.
     const QString file = Root.filePath(Q("given.access"));
@@ -646,15 +651,18 @@ TEST_F(SignInHost, CliListsServersWithTheSavedAccountsRules) {
     test::HostShell(QStringLiteral("printf '%s' %1 > %2")
                         .arg(rules.ToString(Q("d-pw"), false, TCredentials()),
                              TAccount{Q("dana"), true, false}.GetFileName()));
-    test::HostShell(Q("cp ~/Servers/Data/info.conf ~/Servers/Data/info.conf.saved-by-signin 2>/dev/null; "
-                      "printf '# c\nVisible,vis,visf,soft.jar\nHidden,hid,hidf,x.jar\n' > ~/Servers/Data/info.conf"));
+    test::HostShell(
+        Q("cp ~/Servers/Data/info.conf ~/Servers/Data/info.conf.saved-by-signin 2>/dev/null; "
+          "printf '# c\nVisible,vis,visf,soft.jar\nHidden,hid,hidf,x.jar\n' > "
+          "~/Servers/Data/info.conf"));
     ClearSavedFiles();
     SaveAccountLogin(MakeLoginKey(HostCreds), Q("dana"), Q("d-pw"));
     const TCliResult r =
         Cli({Q("--known-hosts"), KnownHosts, Q("--settings-dir"), Folder, Q("servers")});
-    test::HostShell(Q("if [ -e ~/Servers/Data/info.conf.saved-by-signin ]; then "
-                      "mv ~/Servers/Data/info.conf.saved-by-signin ~/Servers/Data/info.conf; "
-                      "else rm -f ~/Servers/Data/info.conf; fi"));
+    test::HostShell(
+        Q("if [ -e ~/Servers/Data/info.conf.saved-by-signin ]; then "
+          "mv ~/Servers/Data/info.conf.saved-by-signin ~/Servers/Data/info.conf; "
+          "else rm -f ~/Servers/Data/info.conf; fi"));
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Out, Q("vis\tVisible\tvisf\tsoft.jar\tstopped\n"
                        "unknown\tServer access denied\t\tunknown\tstopped\n"));

@@ -140,7 +140,6 @@ TEST(SshLinkHost, LinkThatDiesDuringACommandIsReportedInTime) {
     TCommandRunner runner;
     runner.SshSession = SignedInThroughProxy(*h, proxy);
     runner.SshExec = CreateSshExec(runner.SshSession);
-    runner.LoginMode = 1;
     std::thread freezer([&] {
         QThread::msleep(500);
         proxy.Freeze();

@@ -3,14 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QFileInfo>
 
+#include "TestHost.h"
 #include "ssh/Exception.h"
 #include "ssh/SshSession.h"
-#include "TestHost.h"
 
 using namespace korvath;
 
@@ -55,9 +55,12 @@ TEST(SshSessionHost, PasswordAuthentication) {
     EXPECT_TRUE(s->DescribeNegotiatedMethods().startsWith(QStringLiteral("KEX: ")));
     // The fingerprint OpenSSH shows for the same key.
     QProcess keygen;
-    keygen.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo \"$0\" | ssh-keygen -lf - -E sha256"), h->HostKeyLine});
+    keygen.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("echo \"$0\" | ssh-keygen -lf - -E sha256"),
+                  h->HostKeyLine});
     ASSERT_TRUE(keygen.waitForFinished());
-    const QString expected = QString::fromUtf8(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
+    const QString expected =
+        QString::fromUtf8(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
     EXPECT_EQ(s->HostKeyFingerprint(), QStringLiteral("ED25519 key fingerprint is ") + expected);
 
     const TAuthMethods offered = s->QueryAuthMethods(h->User);
@@ -120,7 +123,8 @@ TEST(SshSessionHost, KeyAuthentication) {
     KORVATH_REQUIRE_TEST_HOST(h);
     {
         ISshSessionPtr s = Connected(*h);
-        EXPECT_FALSE(s->AuthenticateKey(h->User, h->ProtectedKeyFile, QStringLiteral("wrong phrase")));
+        EXPECT_FALSE(
+            s->AuthenticateKey(h->User, h->ProtectedKeyFile, QStringLiteral("wrong phrase")));
         EXPECT_TRUE(s->AuthenticateKey(h->User, h->KeyFile, QString()));
         EXPECT_EQ(s->GetSessionState(), session_Authorized);
     }
@@ -200,7 +204,8 @@ TEST(SshSessionHost, KnownHostCheck) {
         ASSERT_EQ(log.Entries.size(), 1);
         EXPECT_EQ(log.Entries[0].Name, QString());
         EXPECT_EQ(log.Entries[0].Instruction, refusal);
-        EXPECT_EQ(log.Entries[0].Prompt, QStringLiteral("Do you want to continue connecting (yes/no)?"));
+        EXPECT_EQ(log.Entries[0].Prompt,
+                  QStringLiteral("Do you want to continue connecting (yes/no)?"));
         EXPECT_TRUE(log.Entries[0].Echo);
         // The refusal leaves nothing connected.
         EXPECT_EQ(s->GetSessionState(), session_Disconnected);
@@ -225,7 +230,8 @@ TEST(SshSessionHost, KnownHostCheck) {
         EXPECT_EQ(s->LastKnownHostCheck(), khcsNotFound);
         const QString content = ReadAll(file);
         const QString keyField = h->HostKeyLine.section(QLatin1Char(' '), 1, 1);
-        EXPECT_TRUE(content.startsWith(QStringLiteral("[%1]:%2 ssh-ed25519 %3").arg(h->Host).arg(h->Port).arg(keyField)))
+        EXPECT_TRUE(content.startsWith(
+            QStringLiteral("[%1]:%2 ssh-ed25519 %3").arg(h->Host).arg(h->Port).arg(keyField)))
             << content.toStdString();
     }
     // A matching key connects without asking.
@@ -243,8 +249,12 @@ TEST(SshSessionHost, KnownHostCheck) {
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral("[%1]:%2 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n")
-                    .arg(h->Host).arg(h->Port).toUtf8());
+        f.write(
+            QStringLiteral("[%1]:%2 ssh-ed25519 "
+                           "AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n")
+                .arg(h->Host)
+                .arg(h->Port)
+                .toUtf8());
         f.close();
         ISshSessionPtr s = CreateSshSession(h->Host, h->Port);
         s->SetKnownHostCheck(true, policy, file);
@@ -340,7 +350,7 @@ TEST(SshSessionHost, ConnectionFailures) {
         s->Connect(AF_INET);
         FAIL() << "connected to port 1";
     } catch (const ESocketError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Windows socket error: ")));
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Socket error: ")));
         EXPECT_TRUE(e.Message().endsWith(QStringLiteral(", on API 'connect'")));
     }
     s->Disconnect();
@@ -349,7 +359,7 @@ TEST(SshSessionHost, ConnectionFailures) {
         unknown->Connect(AF_INET);
         FAIL() << "resolved an invalid name";
     } catch (const ESocketError& e) {
-        EXPECT_TRUE(e.Message().endsWith(QStringLiteral(", on API 'GetaddrinfoW'"))) << e.what();
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral(", on API 'getaddrinfo'"))) << e.what();
     }
     EXPECT_EQ(unknown->GetSessionState(), session_Disconnected);
 }

@@ -19,12 +19,14 @@ QString Unquote(QString v) {
 std::unique_ptr<TTestHost> Load(QString& Why) {
     const QString file = qEnvironmentVariable("KORVATH_TESTHOST_ENV");
     if (file.isEmpty()) {
-        Why = QStringLiteral("KORVATH_TESTHOST_ENV is not set: no test host (scripts/test starts one)");
+        Why = QStringLiteral(
+            "KORVATH_TESTHOST_ENV is not set: no test host (scripts/test starts one)");
         return nullptr;
     }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        Why = QStringLiteral("no test host: cannot read %1 (scripts/test starts one as root)").arg(file);
+        Why = QStringLiteral("no test host: cannot read %1 (scripts/test starts one as root)")
+                  .arg(file);
         return nullptr;
     }
     QHash<QString, QString> vars;
@@ -37,7 +39,8 @@ std::unique_ptr<TTestHost> Load(QString& Why) {
     h->EnvFile = file;
     h->Host = vars.value(QStringLiteral("KORVATH_HOST"));
     h->Port = static_cast<uint16_t>(vars.value(QStringLiteral("KORVATH_PORT")).toUInt());
-    h->KbdIntPort = static_cast<uint16_t>(vars.value(QStringLiteral("KORVATH_KBDINT_PORT")).toUInt());
+    h->KbdIntPort =
+        static_cast<uint16_t>(vars.value(QStringLiteral("KORVATH_KBDINT_PORT")).toUInt());
     h->User = vars.value(QStringLiteral("KORVATH_USER"));
     h->Home = vars.value(QStringLiteral("KORVATH_HOME"));
     h->PasswordFile = vars.value(QStringLiteral("KORVATH_PASSWORD_FILE"));
@@ -79,7 +82,6 @@ std::unique_ptr<TCommandRunner> ConnectTestRunner(const TTestHost& Host) {
     auto r = std::make_unique<TCommandRunner>();
     r->SshSession = ConnectTestSession(Host);
     r->SshExec = CreateSshExec(r->SshSession);
-    r->LoginMode = 1;
     return r;
 }
 

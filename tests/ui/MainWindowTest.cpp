@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <QListView>
-#include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "DemoHost.h"
@@ -13,9 +13,10 @@
 #include "access/IniFile.h"
 #include "access/LoginFiles.h"
 #include "access/SignIn.h"
-#include "app/Client.h"
-#include "host/SilentAbort.h"
 #include "app/BackgroundRefresher.h"
+#include "app/Client.h"
+#include "app/WindowSettings.h"
+#include "host/SilentAbort.h"
 #include "session/ClientSession.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
@@ -24,7 +25,6 @@
 #include "ui/Sidebar.h"
 #include "ui/SplashWindow.h"
 #include "ui/Theme.h"
-#include "app/WindowSettings.h"
 #include "ui/pages/InformationPage.h"
 
 using namespace korvath;
@@ -49,8 +49,11 @@ class MainWindowTest : public QObject {
         QVERIFY(WriteLogin(folder + LoginIniName, c));
         QFile known(KnownHosts());
         QVERIFY(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        known.write(QStringLiteral("[%1]:%2 %3\n").arg(host->Host).arg(host->Port)
-                        .arg(host->HostKeyLine.section(QLatin1Char(' '), 0, 1)).toUtf8());
+        known.write(QStringLiteral("[%1]:%2 %3\n")
+                        .arg(host->Host)
+                        .arg(host->Port)
+                        .arg(host->HostKeyLine.section(QLatin1Char(' '), 0, 1))
+                        .toUtf8());
     }
 
     struct Window {
@@ -75,7 +78,6 @@ class MainWindowTest : public QObject {
         return Client.window().serverView()->FindPage<ui::InformationPage>()->FieldText(Caption);
     }
 
-
 private Q_SLOTS:
     void initTestCase() {
         QString why;
@@ -94,7 +96,7 @@ private Q_SLOTS:
         auto w = SignedIn();
         QVERIFY(w);
         QVERIFY(w->prompts.Unexpected.isEmpty());
-        QCOMPARE(w->state.Runner.LoginMode, 1);
+        QVERIFY(w->client->signIn().LoginMode == TLoginMode::HostCredentials);
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();
         window.show();
@@ -103,7 +105,8 @@ private Q_SLOTS:
         // The sidebar lists the catalogue with the running marker.
         ui::ServerListModel* model = window.sidebar()->serverListModel();
         QCOMPARE(model->rowCount(), 3);
-        const QStringList names{model->index(0).data().toString(), model->index(1).data().toString(),
+        const QStringList names{model->index(0).data().toString(),
+                                model->index(1).data().toString(),
                                 model->index(2).data().toString()};
         QCOMPARE(names, (QStringList{"Survival World", "Creative Build", "Lobby"}));
         const int survival = Row(*w, QStringLiteral("survival"));
@@ -113,7 +116,8 @@ private Q_SLOTS:
         QCOMPARE(model->index(lobby).data(ui::ServerListModel::DetailRole).toString(),
                  QStringLiteral("ID: lobby, Version: Korvath-standin-1.20.4"));
         // Lobby has its own icon; the others show the default picture.
-        QCOMPARE(model->index(lobby).data(ui::ServerListModel::ImageRole).value<QImage>().size(), QSize(64, 64));
+        QCOMPARE(model->index(lobby).data(ui::ServerListModel::ImageRole).value<QImage>().size(),
+                 QSize(64, 64));
         QVERIFY(!window.serverView()->ServerShown());
 
         // A running server: its status, start date and the settings it wrote on first start.
@@ -121,11 +125,15 @@ private Q_SLOTS:
         QVERIFY(window.serverView()->ServerShown());
         QCOMPARE(window.serverView()->HeaderDetailText(),
                  QStringLiteral("ID: survival, Version: Korvath-standin-1.20.4, Folder: survival"));
-        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Running"));
-        QVERIFY(InformationText(client, QStringLiteral("Start Date:")) != QStringLiteral("Not started"));
-        QCOMPARE(InformationText(client, QStringLiteral("Path Complete")), QStringLiteral("~/Servers/survival/"));
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")),
+                 QStringLiteral("Running"));
+        QVERIFY(InformationText(client, QStringLiteral("Start Date:")) !=
+                QStringLiteral("Not started"));
+        QCOMPARE(InformationText(client, QStringLiteral("Path Complete")),
+                 QStringLiteral("~/Servers/survival/"));
         QCOMPARE(InformationText(client, QStringLiteral("Level Seed:")), QStringLiteral("Not set"));
-        QCOMPARE(InformationText(client, QStringLiteral("Motd:")), QStringLiteral("\"A Minecraft Server\""));
+        QCOMPARE(InformationText(client, QStringLiteral("Motd:")),
+                 QStringLiteral("\"A Minecraft Server\""));
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("true"));
         QVERIFY(!window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("stopButton"))->isEnabled());
@@ -133,8 +141,10 @@ private Q_SLOTS:
 
         // A server never started: no settings file.
         client.SelectServer(lobby);
-        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Stopped"));
-        QCOMPARE(InformationText(client, QStringLiteral("Start Date:")), QStringLiteral("Not started"));
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")),
+                 QStringLiteral("Stopped"));
+        QCOMPARE(InformationText(client, QStringLiteral("Start Date:")),
+                 QStringLiteral("Not started"));
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("Not Found"));
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
         test::SaveShot(window, "main-stopped");
@@ -187,10 +197,12 @@ private Q_SLOTS:
         const bool finished = RunGuarded([&] { client.SelectServer(hidden); });
         QVERIFY(!finished);  // abandoned after the message
         QCOMPARE(w->state.Servers.SelectedServer, lobby);
-        QCOMPARE(window.findChild<QListView*>(QStringLiteral("serverList"))->currentIndex().row(), lobby);
+        QCOMPARE(window.findChild<QListView*>(QStringLiteral("serverList"))->currentIndex().row(),
+                 lobby);
         QVERIFY(!w->prompts.Calls.empty());
         QCOMPARE(w->prompts.Calls.back().Title, QStringLiteral("Access error"));
-        QCOMPARE(w->prompts.Calls.back().Text, QStringLiteral("You have not been given permission to view this server."));
+        QCOMPARE(w->prompts.Calls.back().Text,
+                 QStringLiteral("You have not been given permission to view this server."));
     }
 
     void backgroundRefreshSeesAServerStop() {
@@ -206,7 +218,8 @@ private Q_SLOTS:
         test::HostShell(QStringLiteral("tmux kill-session -t '=survival'"));
         client.BackgroundUpdate();
         QVERIFY(!w->state.Servers.Servers[survival].Running());
-        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Stopped"));
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")),
+                 QStringLiteral("Stopped"));
         test::HostShell(QStringLiteral("~/Servers/Services/survival.sh"));
     }
 
@@ -252,27 +265,29 @@ private Q_SLOTS:
         counting->Commands.clear();
         client.SelectServer(survival);
         QCOMPARE(counting->Commands.size(), 1);
-        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Running"));
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")),
+                 QStringLiteral("Running"));
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("true"));
 
         // The server stops: the pass sees it and shows the page again, its
         // settings read along with the session list.
         test::HostShell(QStringLiteral("tmux kill-session -t '=survival'"));
-        test::HostShell(
-            QStringLiteral("sed -i 's/^pvp=true$/pvp=false/' ~/Servers/survival/server.properties"));
+        test::HostShell(QStringLiteral(
+            "sed -i 's/^pvp=true$/pvp=false/' ~/Servers/survival/server.properties"));
         counting->Commands.clear();
         client.BackgroundUpdate();
         QCOMPARE(counting->Commands.size(), 1);
         QVERIFY(!w->state.Servers.Servers[survival].Running());
-        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Stopped"));
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")),
+                 QStringLiteral("Stopped"));
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("false"));
         QVERIFY(!w->state.PropertiesAhead);
         // Nothing changed: still one command.
         counting->Commands.clear();
         client.BackgroundUpdate();
         QCOMPARE(counting->Commands.size(), 1);
-        test::HostShell(
-            QStringLiteral("sed -i 's/^pvp=false$/pvp=true/' ~/Servers/survival/server.properties"));
+        test::HostShell(QStringLiteral(
+            "sed -i 's/^pvp=false$/pvp=true/' ~/Servers/survival/server.properties"));
         test::HostShell(QStringLiteral("~/Servers/Services/survival.sh"));
         QVERIFY(w->prompts.Unexpected.isEmpty());
     }
@@ -364,7 +379,7 @@ private Q_SLOTS:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         app::BackgroundRefresher& background = client.backgroundRefresher();
-        const int wake = app::BackgroundRefresher::Steps * app::BackgroundRefresher::StepMs;
+        const int wake = app::BackgroundRefresher::DefaultIntervalMs;
         client.BuildThreads();
         QTRY_VERIFY_WITH_TIMEOUT(background.PassCount() > 0, 3 * wake);
 
@@ -403,7 +418,8 @@ private Q_SLOTS:
             ui::MainWindow window(state, &prompts);
             app::WindowSettings settings(window, state.Access.SettingsFolder);
             settings.FormData(true);  // first run: centred, designed size, defaults
-            QCOMPARE(window.size(), QSize(ui::MainWindow::DesignedWidth, ui::MainWindow::DesignedHeight));
+            QCOMPARE(window.size(),
+                     QSize(ui::MainWindow::DesignedWidth, ui::MainWindow::DesignedHeight));
             QVERIFY(settings.FriendlyConfig());
             QVERIFY(!settings.KeepLogs());
             window.show();
@@ -414,13 +430,18 @@ private Q_SLOTS:
         }
         TIniFile ini(file);
         for (const char* key : {"State", "Left", "Top", "Width", "Height"})
-            QVERIFY2(ini.Value(QStringLiteral("Positions"), QString::fromUtf8(key)).has_value(), key);
+            QVERIFY2(ini.Value(QStringLiteral("Positions"), QString::fromUtf8(key)).has_value(),
+                     key);
         for (const char* key : {"SidebarWidth", "FriendlyConfig", "KeepLogs"})
-            QVERIFY2(ini.Value(QStringLiteral("Settings"), QString::fromUtf8(key)).has_value(), key);
+            QVERIFY2(ini.Value(QStringLiteral("Settings"), QString::fromUtf8(key)).has_value(),
+                     key);
         QCOMPARE(ini.ReadInteger(QStringLiteral("Positions"), QStringLiteral("State"), -1), 0);
         QCOMPARE(ini.ReadInteger(QStringLiteral("Positions"), QStringLiteral("Width"), -1), 900);
-        QCOMPARE(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("SidebarWidth"), -1), 250);
-        QCOMPARE(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("FriendlyConfig"), QString()), QStringLiteral("1"));
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("SidebarWidth"), -1),
+                 250);
+        QCOMPARE(
+            ini.ReadString(QStringLiteral("Settings"), QStringLiteral("FriendlyConfig"), QString()),
+            QStringLiteral("1"));
 
         // Saved maximised: reopens maximised, with the normal bounds kept.
         {

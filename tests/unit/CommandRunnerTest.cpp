@@ -4,10 +4,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "host/CommandRunner.h"
-#include "ssh/Exception.h"
 #include "ScriptedPrompts.h"
+#include "host/CommandRunner.h"
 #include "host/SilentAbort.h"
+#include "ssh/Exception.h"
 
 using namespace korvath;
 
@@ -34,17 +34,17 @@ public:
         Work();
     }
     bool CanWatch() const override { return Watchable; }
-    void SetMainWindowEnabled(bool Enabled) override {
-        Calls << (Enabled ? QStringLiteral("enable main") : QStringLiteral("disable main"));
+    void SetUserActionsEnabled(bool Enabled) override {
+        Calls << (Enabled ? QStringLiteral("enable actions") : QStringLiteral("disable actions"));
     }
-    void ShowMainWindow() override { Calls << QStringLiteral("show main"); }
     void SetErrorCheckerEnabled(bool Enabled) override {
         Calls << (Enabled ? QStringLiteral("checker on") : QStringLiteral("checker off"));
     }
     void PauseBackgroundWork() override { Calls << QStringLiteral("pause"); }
     void ResumeBackgroundWork() override { Calls << QStringLiteral("resume"); }
-    void BeginLogin() override { Calls << QStringLiteral("begin login"); }
-    void OpenLoginUI() override { Calls << QStringLiteral("open login"); }
+    void SignedOff() override { Calls << QStringLiteral("signed off"); }
+    void SignInAgain() override { Calls << QStringLiteral("sign in again"); }
+    void RequireSignIn() override { Calls << QStringLiteral("require sign-in"); }
 };
 
 struct RunnerFixture : ::testing::Test {
@@ -54,7 +54,6 @@ struct RunnerFixture : ::testing::Test {
     void SetUp() override {
         runner.SshExec = exec;
         runner.SshSession = CreateSshSession(QStringLiteral("127.0.0.1"), 22);  // never connected
-        runner.LoginMode = 1;
     }
     void Outcome(const QString& out, const QString& err, int code) {
         exec->Behaviour = [=](const QString&, QString& o, QString& e, int& c) {
@@ -65,7 +64,8 @@ struct RunnerFixture : ::testing::Test {
     }
     void TransportFailure() {
         exec->Behaviour = [](const QString&, QString&, QString&, int&) {
-            throw ESshError(QStringLiteral("LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
+            throw ESshError(QStringLiteral(
+                "LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
         };
     }
 };
@@ -83,7 +83,8 @@ TEST_F(RunnerFixture, ResultTexts) {
     const Case cases[] = {
         {"", "", 0, true, true, ""},
         {"line\r\nnext\n", "warning", 0, true, true, "line\r\nnext\n"},
-        {"partial", "ls: cannot access 'x'\n", 2, true, false, "Error Code2: ls: cannot access 'x'\n"},
+        {"partial", "ls: cannot access 'x'\n", 2, true, false,
+         "Error Code2: ls: cannot access 'x'\n"},
         {"partial", "ls: cannot access 'x'\n", 2, false, false, ""},
         {"", "", 1, true, false, "Error Code1: "},
     };
@@ -124,7 +125,10 @@ TEST_F(RunnerFixture, ResultParts) {
     EXPECT_TRUE(r.TransportFailed);
     EXPECT_FALSE(r.Succeeded());
     EXPECT_EQ(r.ExitCode, -1);
-    EXPECT_EQ(r.ErrorText(), QStringLiteral("Error Code-1: LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
+    EXPECT_EQ(
+        r.ErrorText(),
+        QStringLiteral(
+            "Error Code-1: LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
     EXPECT_EQ(runner.ErrorCount, 1);
 }
 
@@ -133,14 +137,16 @@ TEST_F(RunnerFixture, TransportFailuresCountAndTheFifthSignsOff) {
     QString data;
     for (int i = 1; i < TCommandRunner::ErrorLimit; ++i) {
         EXPECT_FALSE(runner.RunCommand(QStringLiteral("ls"), data, true, false));
-        EXPECT_EQ(data, QStringLiteral("Error Code-1: LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
+        EXPECT_EQ(
+            data,
+            QStringLiteral(
+                "Error Code-1: LibSSh2 error: gone (-7), on API \"libssh2_channel_open_session\""));
         EXPECT_EQ(runner.ErrorCount, i);
     }
     EXPECT_TRUE(hooks.Calls.isEmpty());
     EXPECT_THROW(runner.RunCommand(QStringLiteral("ls"), data, true, false), ESilentAbort);
-    EXPECT_EQ(runner.LoginMode, 0);
     EXPECT_FALSE(runner.CommandBusy);
-    EXPECT_EQ(hooks.Calls, (QStringList{"pause", "disable main", "checker on"}));
+    EXPECT_EQ(hooks.Calls, (QStringList{"pause", "disable actions", "signed off", "checker on"}));
 
     // Until the checker resets the counter, every command signs off again, even a good one.
     Outcome(QStringLiteral("ok"), QString(), 0);
@@ -154,15 +160,19 @@ TEST_F(RunnerFixture, TransportFailuresCountAndTheFifthSignsOff) {
     EXPECT_EQ(runner.ErrorCount, 0);
     ASSERT_EQ(prompts.Calls.size(), 1u);
     EXPECT_EQ(prompts.Calls[0].Title, QStringLiteral("Error and errors"));
-    EXPECT_EQ(prompts.Calls[0].Text, QStringLiteral("Way to many server errors were encountered. So we logged you off. Log back in?"));
+    EXPECT_EQ(
+        prompts.Calls[0].Text,
+        QStringLiteral(
+            "Way to many server errors were encountered. So we logged you off. Log back in?"));
     EXPECT_EQ(prompts.Calls[0].Buttons, TMsgButtons::YesNo);
-    EXPECT_EQ(hooks.Calls, (QStringList{"checker off", "enable main", "show main", "begin login", "resume"}));
+    EXPECT_EQ(hooks.Calls,
+              (QStringList{"checker off", "enable actions", "sign in again", "resume"}));
 
-    // "No" opens the sign-in window instead.
+    // "No" leaves the sign-in to the user instead.
     hooks.Calls.clear();
     prompts.QueueNo();
     runner.ErrorCheckerTimer(prompts);
-    EXPECT_EQ(hooks.Calls, (QStringList{"checker off", "enable main", "open login"}));
+    EXPECT_EQ(hooks.Calls, (QStringList{"checker off", "enable actions", "require sign-in"}));
     EXPECT_TRUE(runner.RunCommand(QStringLiteral("true"), data, false, true));
 }
 
@@ -170,7 +180,8 @@ TEST_F(RunnerFixture, WithoutAChannelTheCommandIsATransportFailure) {
     runner.SshExec.reset();
     QString data;
     EXPECT_FALSE(runner.RunCommand(QStringLiteral("true"), data, true, false));
-    EXPECT_EQ(data, QStringLiteral("Error Code-1: LibSsh2 session is not connected and authorised"));
+    EXPECT_EQ(data,
+              QStringLiteral("Error Code-1: LibSsh2 session is not connected and authorised"));
     EXPECT_EQ(runner.ErrorCount, 1);
 }
 
@@ -202,7 +213,9 @@ TEST(ErrorChecks, MessageFormats) {
         CheckSocketResult(ECONNREFUSED, QStringLiteral("connect"));
         FAIL() << "no error raised";
     } catch (const ESocketError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Windows socket error: Connection refused (%1), on API 'connect'").arg(ECONNREFUSED));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Socket error: Connection refused (%1), on API 'connect'")
+                      .arg(ECONNREFUSED));
     }
 
     EXPECT_NO_THROW(CheckLibSsh2Result(0, nullptr, QStringLiteral("x")));
@@ -231,7 +244,8 @@ TEST(SshSession, DisconnectAndHoldersWithoutAConnection) {
         EXPECT_EQ(s->DescribeNegotiatedMethods(), QString());
         EXPECT_FALSE(s->AuthenticatePassword(QStringLiteral("u"), QStringLiteral("p")));
         EXPECT_TRUE(s->GetKnownHostCheck().EnableCheck);
-        EXPECT_TRUE(s->GetKnownHostCheck().KnownHostsFile.endsWith(QStringLiteral("/.ssh/known_hosts")));
+        EXPECT_TRUE(
+            s->GetKnownHostCheck().KnownHostsFile.endsWith(QStringLiteral("/.ssh/known_hosts")));
         const TKnownHostCheckPolicy defaults{khcaContinue, khcaStop, khcaAsk, khcaAsk};
         EXPECT_EQ(s->GetKnownHostCheck().Policy, defaults);
     }

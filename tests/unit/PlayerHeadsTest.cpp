@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "TestText.h"
-#include "servers/PlayerHeads.h"
+#include "heads/PlayerHeads.h"
 
 using namespace korvath;
 using test::Q;

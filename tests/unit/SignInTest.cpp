@@ -271,13 +271,13 @@ TEST_F(SignInTest, WithoutSavedFilesStartUpShowsTheLoginDialog) {
     for (const Case c : {Case{false, false, 1}, Case{true, true, 0}}) {
         Hooks = test::RecordingSignInHooks();
         Hooks.OnLoginDialog = [&] { return c.DialogResult; };
-        Runner.LoginMode = 2;
+        Sign.LoginMode = TLoginMode::AccessFile;
         EXPECT_EQ(Sign.BeginLogin(), c.Result);
         EXPECT_EQ(Hooks.LoginDialogs, 1);
         EXPECT_EQ(Hooks.Paused, 1);
         EXPECT_EQ(Hooks.Resumed, 1);
         EXPECT_EQ(Hooks.Ended, c.Ended);
-        EXPECT_EQ(Runner.LoginMode, 0);
+        EXPECT_EQ(Sign.LoginMode, TLoginMode::None);
         EXPECT_EQ(Access.UserAccess.UserID, Q("unknown"));
         EXPECT_EQ(Access.SettingsFolder, Folder);
         EXPECT_TRUE(Prompts.Calls.empty());

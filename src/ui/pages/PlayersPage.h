@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "servers/PlayerHeads.h"
+#include "heads/PlayerHeads.h"
 #include "servers/PlayerLists.h"
 #include "ui/pages/ServerPage.h"
 

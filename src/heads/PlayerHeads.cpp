@@ -1,4 +1,4 @@
-#include "servers/PlayerHeads.h"
+#include "heads/PlayerHeads.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
