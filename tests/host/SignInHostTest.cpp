@@ -15,15 +15,15 @@
 #include <memory>
 #include <optional>
 
+#include "CliProcess.h"
+#include "RecordingSignInHooks.h"
+#include "ScriptedPrompts.h"
+#include "TestHost.h"
 #include "access/AccessState.h"
 #include "access/Accounts.h"
 #include "access/IniFile.h"
 #include "access/LoginFiles.h"
-#include "RecordingSignInHooks.h"
-#include "ScriptedPrompts.h"
 #include "access/SignIn.h"
-#include "CliProcess.h"
-#include "TestHost.h"
 
 using namespace korvath;
 
@@ -135,7 +135,7 @@ protected:
         rules.FPerms = {TMainPerms::ViewUsers};
         test::HostShell(QStringLiteral("printf '%s' %1 > %2")
                             .arg(rules.ToString(Password, false, TCredentials()),
-                                 TAccount{Name, Active, false}.GetFileName()));
+                                 TAccount{Name, Active, false}.GetFileName().Text()));
     }
     static QString OnlineList() {
         return test::HostShell(QStringLiteral("cat %1 2>/dev/null || true").arg(OnlineLog));
@@ -645,16 +645,19 @@ TEST_F(SignInHost, CliListsServersWithTheSavedAccountsRules) {
     rules.AddServer(visible);
     test::HostShell(QStringLiteral("printf '%s' %1 > %2")
                         .arg(rules.ToString(Q("d-pw"), false, TCredentials()),
-                             TAccount{Q("dana"), true, false}.GetFileName()));
-    test::HostShell(Q("cp ~/Servers/Data/info.conf ~/Servers/Data/info.conf.saved-by-signin 2>/dev/null; "
-                      "printf '# c\nVisible,vis,visf,soft.jar\nHidden,hid,hidf,x.jar\n' > ~/Servers/Data/info.conf"));
+                             TAccount{Q("dana"), true, false}.GetFileName().Text()));
+    test::HostShell(
+        Q("cp ~/Servers/Data/info.conf ~/Servers/Data/info.conf.saved-by-signin 2>/dev/null; "
+          "printf '# c\nVisible,vis,visf,soft.jar\nHidden,hid,hidf,x.jar\n' > "
+          "~/Servers/Data/info.conf"));
     ClearSavedFiles();
     SaveAccountLogin(MakeLoginKey(HostCreds), Q("dana"), Q("d-pw"));
     const TCliResult r =
         Cli({Q("--known-hosts"), KnownHosts, Q("--settings-dir"), Folder, Q("servers")});
-    test::HostShell(Q("if [ -e ~/Servers/Data/info.conf.saved-by-signin ]; then "
-                      "mv ~/Servers/Data/info.conf.saved-by-signin ~/Servers/Data/info.conf; "
-                      "else rm -f ~/Servers/Data/info.conf; fi"));
+    test::HostShell(
+        Q("if [ -e ~/Servers/Data/info.conf.saved-by-signin ]; then "
+          "mv ~/Servers/Data/info.conf.saved-by-signin ~/Servers/Data/info.conf; "
+          "else rm -f ~/Servers/Data/info.conf; fi"));
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Out, Q("vis\tVisible\tvisf\tsoft.jar\tstopped\n"
                        "unknown\tServer access denied\t\tunknown\tstopped\n"));
