@@ -65,6 +65,8 @@ public:
     TResult<> MoveFolder(const THostPath& Source, const THostPath& Destination);
     // Makes the folder; fails when it exists.
     TResult<> CreateDirectory(const THostPath& Path);
+    // Unpacks the archive Path into Directory. A file there that the archive
+    // would replace is kept, and the unpacking fails.
     TResult<> UnzipFile(const THostPath& Path, const THostPath& Directory);
     // Zips the content of FolderName, dot-files included, into a new archive
     // Dest (one that exists is removed first), which must be a "~/" or
