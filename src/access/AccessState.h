@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <QVector>
 
 #include "access/AccessRules.h"
@@ -18,7 +17,6 @@ struct TAccessState {
     QString LoginFilePath;   // the sign-in file in use
     TAccess UserAccess;      // the signed-in user's rules
     QVector<TAccount> Accounts;
-    QStringList OnlineUsers;  // the online list as the users manager last read it
 };
 
 }  // namespace korvath

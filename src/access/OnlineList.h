@@ -2,9 +2,9 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 #include "host/HexTransfer.h"
+#include "ssh/Result.h"
 
 namespace korvath {
 
@@ -23,15 +23,16 @@ public:
     // same care as Add.
     bool Remove(const QString& UserID);
 
+    // The entries on the host (see SplitEntries); a list that does not exist
+    // reads as empty. A failure when it exists but could not be read.
+    TResult<QStringList> Read();
+
     // The entries of the list's text: CR and LF removed, split at ",".
     static QStringList SplitEntries(QString ListText);
     // Every non-empty entry followed by ",".
     static QString JoinEntries(const QStringList& Entries);
 
 private:
-    // The entries on the host; a list that does not exist reads as empty.
-    // Nothing when it exists but could not be read.
-    std::optional<QStringList> Read();
     bool Write(const QStringList& Entries);
 
     THexTransfer& FTransfer;

@@ -157,7 +157,7 @@ void TSignIn::ReadAccountLogin() {
         FAccountLoginError = FLoginError;
         return;
     }
-    FAccess.Accounts = LoadAccountList(FRunner, FAccess.OnlineUsers);
+    FAccess.Accounts = LoadAccountList(FTransfer.Files());
     const int index = FindAccount(FAccess.Accounts, username);
     if (index < 0) {
         EmptyCredentials(FAccess.Credentials);
@@ -166,7 +166,7 @@ void TSignIn::ReadAccountLogin() {
         return;
     }
     try {
-        FAccess.UserAccess = FAccess.Accounts[index].GetAccess(FRunner, FPrompts, password);
+        FAccess.UserAccess = FAccess.Accounts[index].GetAccess(FTransfer, FPrompts, password);
     } catch (const ESilentAbort&) {
         EmptyCredentials(FAccess.Credentials);
         FAccountLoginError =
@@ -386,7 +386,7 @@ TAccountLoginResult TSignIn::AccountLogin(
         return TAccountLoginResult::ShowKeyPage;
     }
     status(QStringLiteral("Checking password..."));
-    FAccess.Accounts = LoadAccountList(FRunner, FAccess.OnlineUsers);
+    FAccess.Accounts = LoadAccountList(FTransfer.Files());
     const int index = FindAccount(FAccess.Accounts, Username);
     if (index < 0) {
         status(QStringLiteral("Error encountered"));
@@ -397,7 +397,7 @@ TAccountLoginResult TSignIn::AccountLogin(
     status(QStringLiteral("Reading access..."));
     TAccess access;
     try {
-        access = FAccess.Accounts[index].GetAccess(FRunner, FPrompts, Password);
+        access = FAccess.Accounts[index].GetAccess(FTransfer, FPrompts, Password);
     } catch (const ESilentAbort&) {
         // GetAccess has said the password is wrong; the user may type it again.
         return TAccountLoginResult::ShowAccountPage;

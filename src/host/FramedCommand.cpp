@@ -2,7 +2,7 @@
 
 #include "host/HexTransfer.h"
 #include "host/RemoteFiles.h"
-#include "host/ShellWord.h"
+#include "ssh/ShellQuote.h"
 
 namespace korvath {
 
@@ -65,9 +65,10 @@ qsizetype TFramedCommand::Add(const QString& PartCommand, TOutputForm Form) {
 }
 
 QString TFramedCommand::Command() const {
-    QString command = QStringLiteral("k=") + ShellWord(FMarker) + QStringLiteral("; ") +
+    QString command = QStringLiteral("k=") + QuoteShellWord(FMarker) + QStringLiteral("; ") +
                       QString::fromLatin1(FramingFunctions);
-    for (const TPart& part : FParts) command += QStringLiteral("; c ") + ShellWord(part.Command);
+    for (const TPart& part : FParts)
+        command += QStringLiteral("; c ") + QuoteShellWord(part.Command);
     if (!FTail.isEmpty()) command += QStringLiteral("; ") + FTail;
     return command;
 }

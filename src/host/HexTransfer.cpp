@@ -18,6 +18,11 @@ namespace korvath {
 namespace {
 
 const QString ReadCommand = QStringLiteral("xxd -g 1 -ps %S");
+// Asked only after a read failed, to tell a file that does not exist yet from
+// one that failed to come through.
+const QString FileExistsCommand =
+    QStringLiteral("if [ -e %S ]; then echo present; else echo missing; fi");
+const QString FileMissing = QStringLiteral("missing\n");
 // The conversions of small and large writes; their output goes to the new file
 // of ReplaceCommand.
 const QString ConvertEchoCommand = QStringLiteral("echo -n \"%S\" | xxd -r -p > \"$t\"");
@@ -305,6 +310,31 @@ QString THexTransfer::LoadFileText(const THostPath& FilePath) {
     return QString::fromUtf8(buffer.data());
 }
 
+QString THexTransfer::ExistsCommand(const THostPath& FilePath) {
+    return FormatS(FileExistsCommand, {FilePath.Text()});
+}
+
+TResult<std::optional<QByteArray>> THexTransfer::LoadOptionalFile(const THostPath& FilePath) {
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    if (LoadFileStream(FilePath, buffer)) return {std::move(buffer.buffer())};
+    const QString why = LastError;
+    QString answer;
+    if (FFiles.Runner().RunCommand(ExistsCommand(FilePath), answer, true, false) &&
+        answer == FileMissing)
+        return {std::nullopt};
+    return Fail(why);
+}
+
+TResult<std::optional<QByteArray>> THexTransfer::LoadOptionalFileResult(
+    const THostPath& FilePath, const TCommandResult& Read, const TCommandResult& Exists) {
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    if (LoadFileResult(FilePath, Read, buffer)) return {std::move(buffer.buffer())};
+    if (Exists.Succeeded() && Exists.Output == FileMissing) return {std::nullopt};
+    return Fail(LastError);
+}
+
 bool THexTransfer::WriteFileStream(const THostPath& FilePath, QIODevice& M) {
     M.seek(0);
     // Content that fits in one command goes in one; more goes as a stream.
@@ -413,7 +443,7 @@ bool THexTransfer::WriteLarge(const THostPath& FilePath, const QString& Hex) {
             data, true);
         if (!result) LastError = data;
     }
-    FFiles.DeleteFile(temp);
+    (void)FFiles.DeleteFile(temp);  // a leftover only takes room
     return result;
 }
 
@@ -474,12 +504,12 @@ bool THexTransfer::DownloadFolder(const THostPath& Source, const QString& Destin
     if (name.isEmpty()) name = QStringLiteral("folder");
     const THostPath archive =
         HostPaths::TempFolder.Child(name + QLatin1Char('.') + NewToken() + QStringLiteral(".zip"));
-    bool result = FFiles.ZipFolder(Source, archive);
+    bool result = FFiles.ZipFolder(Source, archive).Ok();
     if (result)
         result = Download(archive, Destination);
     else
         LastError = QStringLiteral("cannot zip %1").arg(Source.Text());
-    FFiles.DeleteFile(archive);
+    (void)FFiles.DeleteFile(archive);
     return result;
 }
 
@@ -487,13 +517,13 @@ bool THexTransfer::UploadFolder(const QString& Source, const THostPath& Destinat
     const THostPath archive =
         HostPaths::TempFolder.Child(NewToken() + QLatin1Char('.') + QFileInfo(Source).fileName());
     if (!Upload(Source, archive)) return false;
-    const bool result = FFiles.UnzipFile(archive, Destination);
-    FFiles.DeleteFile(archive);
+    const bool result = FFiles.UnzipFile(archive, Destination).Ok();
+    (void)FFiles.DeleteFile(archive);
     return result;
 }
 
 bool THexTransfer::DeleteTemp() {
-    return FFiles.DeleteFile(GetTempFile());
+    return FFiles.DeleteFile(GetTempFile()).Ok();
 }
 
 bool THexTransfer::AppendToTemp(const QString& Data) {

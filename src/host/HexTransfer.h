@@ -9,6 +9,7 @@
 #include "host/CommandRunner.h"
 #include "host/RemoteFiles.h"
 #include "host/TransferProgress.h"
+#include "ssh/Result.h"
 
 namespace korvath {
 
@@ -60,10 +61,11 @@ public:
     // at most MaxBytes bytes: anything else fails without reading more than
     // MaxBytes + 1 bytes of it.
     bool LoadFileStream(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes);
-    // LoadFileStream with a bound, as one command through the runner instead
-    // of a stream: a round trip less (a stream first opens its channel), for
-    // the small files a screen reads (server.properties), whose hexadecimal
-    // text costs nothing worth a channel.
+    // LoadFileStream as one command through the runner instead of a stream,
+    // bounded to MaxBytes when it is not negative: a round trip less (a stream
+    // first opens its channel), for the small files a screen reads
+    // (server.properties, an account file), whose hexadecimal text costs
+    // nothing worth a channel.
     bool LoadSmallFile(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes);
     // The command of the read through hexadecimal text (LoadFileStream's
     // fallback) of FilePath; bounded to MaxBytes when it is not negative.
@@ -74,6 +76,19 @@ public:
                         qint64 MaxBytes = -1);
     // The host file as text; empty when it cannot be read.
     QString LoadFileText(const THostPath& FilePath);
+    // The content of a host file that may not exist yet: its bytes; nothing
+    // when it does not exist; a failure (why the read failed) when it exists
+    // but could not be read, or when whether it exists could not be told.
+    // Whether it exists is asked only after the read failed.
+    TResult<std::optional<QByteArray>> LoadOptionalFile(const THostPath& FilePath);
+    // The same from the results of the commands ReadFileCommand and
+    // ExistsCommand of FilePath run elsewhere, for example as parts of a
+    // command that read more at once.
+    TResult<std::optional<QByteArray>> LoadOptionalFileResult(const THostPath& FilePath,
+                                                              const TCommandResult& Read,
+                                                              const TCommandResult& Exists);
+    // The command that tells whether FilePath exists.
+    static QString ExistsCommand(const THostPath& FilePath);
     // Replaces or creates the host file with the whole content of M (open for
     // reading).
     bool WriteFileStream(const THostPath& FilePath, QIODevice& M);

@@ -1,6 +1,7 @@
 #include "host/RemoteFiles.h"
 
 #include "host/FormatText.h"
+#include "ssh/ShellQuote.h"
 
 namespace korvath {
 
@@ -19,6 +20,8 @@ const QString DeleteFileCommand = QStringLiteral("rm %S");
 const QString DeleteFolderCommand = QStringLiteral("rm %S -R");
 const QString CopyFileCommand = QStringLiteral("cp %S %S");
 const QString CopyFolderCommand = QStringLiteral("cp %S %S -r");
+const QString CopyIntoFolderCommand = QStringLiteral("cp %S %S/");
+const QString CopyFolderContentsCommand = QStringLiteral("cp %S/* %S/ -r");
 const QString MoveCommand = QStringLiteral("mv %S %S");
 const QString CreateDirectoryCommand = QStringLiteral("mkdir %S");
 // unzip asks before it replaces a file, and would wait for an answer on the
@@ -114,9 +117,10 @@ bool TRemoteFiles::RunTest(const QString& Command) {
     return data == QStringLiteral("true");
 }
 
-bool TRemoteFiles::RunPlain(const QString& Command, bool ErrShow) {
+TResult<> TRemoteFiles::Run(const QString& Command) {
     QString data;
-    return RunBounded(FRunner, Command, data, ErrShow);
+    if (RunBounded(FRunner, Command, data, true)) return {};
+    return Fail(data);
 }
 
 QStringList TRemoteFiles::ListDirectory(const THostPath& Path, bool* Ok) {
@@ -139,40 +143,48 @@ bool TRemoteFiles::FolderExists(const THostPath& Path) {
     return RunTest(FormatS(FolderExistsCommand, {Path.Text()}));
 }
 
-bool TRemoteFiles::DeleteFile(const THostPath& Path) {
-    return RunPlain(FormatS(DeleteFileCommand, {Path.Text()}), true);
+TResult<> TRemoteFiles::DeleteFile(const THostPath& Path) {
+    return Run(FormatS(DeleteFileCommand, {Path.Text()}));
 }
 
-bool TRemoteFiles::DeleteFolder(const THostPath& Path) {
-    return RunPlain(FormatS(DeleteFolderCommand, {Path.Text()}), false);
+TResult<> TRemoteFiles::DeleteFolder(const THostPath& Path) {
+    return Run(FormatS(DeleteFolderCommand, {Path.Text()}));
 }
 
-bool TRemoteFiles::CopyFile(const THostPath& Source, const THostPath& Destination) {
-    return RunPlain(FormatS(CopyFileCommand, {Source.Text(), Destination.Text()}), true);
+TResult<> TRemoteFiles::CopyFile(const THostPath& Source, const THostPath& Destination) {
+    return Run(FormatS(CopyFileCommand, {Source.Text(), Destination.Text()}));
 }
 
-bool TRemoteFiles::CopyFolder(const THostPath& Source, const THostPath& Destination) {
-    return RunPlain(FormatS(CopyFolderCommand, {Source.Text(), Destination.Text()}), true);
+TResult<> TRemoteFiles::CopyFolder(const THostPath& Source, const THostPath& Destination) {
+    return Run(FormatS(CopyFolderCommand, {Source.Text(), Destination.Text()}));
 }
 
-bool TRemoteFiles::MoveFile(const THostPath& Source, const THostPath& Destination) {
-    return RunPlain(FormatS(MoveCommand, {Source.Text(), Destination.Text()}), true);
+TResult<> TRemoteFiles::CopyIntoFolder(const THostPath& Source, const THostPath& Folder) {
+    return Run(FormatS(CopyIntoFolderCommand, {Source.Text(), Folder.Text()}));
 }
 
-bool TRemoteFiles::MoveFolder(const THostPath& Source, const THostPath& Destination) {
-    return RunPlain(FormatS(MoveCommand, {Source.Text(), Destination.Text()}), true);
+TResult<> TRemoteFiles::CopyFolderContents(const THostPath& Source, const THostPath& Destination) {
+    return Run(FormatS(CopyFolderContentsCommand, {Source.Text(), Destination.Text()}));
 }
 
-bool TRemoteFiles::CreateDirectory(const THostPath& Path) {
-    return RunPlain(FormatS(CreateDirectoryCommand, {Path.Text()}), true);
+TResult<> TRemoteFiles::MoveFile(const THostPath& Source, const THostPath& Destination) {
+    return Run(FormatS(MoveCommand, {Source.Text(), Destination.Text()}));
 }
 
-bool TRemoteFiles::UnzipFile(const THostPath& Path, const THostPath& Directory) {
-    return RunPlain(FormatS(UnzipCommand, {Path.Text(), Directory.Text()}), true);
+TResult<> TRemoteFiles::MoveFolder(const THostPath& Source, const THostPath& Destination) {
+    return Run(FormatS(MoveCommand, {Source.Text(), Destination.Text()}));
 }
 
-bool TRemoteFiles::ZipFolder(const THostPath& FolderName, const THostPath& Dest) {
-    return RunPlain(FormatS(ZipFolderCommand, {FolderName.Text(), Dest.Text(), Dest.Text()}), true);
+TResult<> TRemoteFiles::CreateDirectory(const THostPath& Path) {
+    return Run(FormatS(CreateDirectoryCommand, {Path.Text()}));
+}
+
+TResult<> TRemoteFiles::UnzipFile(const THostPath& Path, const THostPath& Directory) {
+    return Run(FormatS(UnzipCommand, {Path.Text(), Directory.Text()}));
+}
+
+TResult<> TRemoteFiles::ZipFolder(const THostPath& FolderName, const THostPath& Dest) {
+    return Run(FormatS(ZipFolderCommand, {FolderName.Text(), Dest.Text(), Dest.Text()}));
 }
 
 int64_t TRemoteFiles::GetItemSize(const THostPath& Path) {
@@ -184,11 +196,12 @@ int64_t TRemoteFiles::GetItemSize(const THostPath& Path) {
     return ok ? size : 0;
 }
 
-bool TRemoteFiles::DownloadFile(const QString& URL, const THostPath& Path) {
+TResult<> TRemoteFiles::DownloadFile(const QString& URL, const THostPath& Path) {
     // curl reads any word starting with "-" as an option, quoted or not, and
     // no URL starts so.
-    if (URL.startsWith(QLatin1Char('-'))) return false;
-    return RunPlain(FormatS(DownloadFileCommand, {QuoteUrl(URL), Path.Text()}), true);
+    if (URL.startsWith(QLatin1Char('-')))
+        return Fail(QStringLiteral("%1 is no address: it starts with \"-\"").arg(URL));
+    return Run(FormatS(DownloadFileCommand, {QuoteUrl(URL), Path.Text()}));
 }
 
 QString TRemoteFiles::FixFileName(const QString& FileName) {
@@ -242,10 +255,8 @@ QString TRemoteFiles::QuoteUrl(const QString& URL) {
         const char16_t c = URL[i].unicode();
         plain = c == u'~' || (c < 0x80 && IsPlainAscii(c));
     }
-    if (plain) return URL;
-    QString quoted = URL;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    // Whatever QuoteShellWord keeps bare is plain here too, so the rest is quoted.
+    return plain ? URL : QuoteShellWord(URL);
 }
 
 }  // namespace korvath

@@ -7,6 +7,7 @@
 
 #include "host/CommandRunner.h"
 #include "host/HostPath.h"
+#include "ssh/Result.h"
 
 namespace korvath {
 
@@ -25,8 +26,8 @@ qsizetype Utf8Length(QStringView Text);
 bool RunBounded(ICommandRunner& Runner, const QString& Command, QString& Data, bool ErrShow,
                 bool Silent = false);
 // The same with the output as bytes.
-bool RunBoundedBytes(ICommandRunner& Runner, const QString& Command, QByteArray& Data,
-                     bool ErrShow, bool Silent = false);
+bool RunBoundedBytes(ICommandRunner& Runner, const QString& Command, QByteArray& Data, bool ErrShow,
+                     bool Silent = false);
 
 // The vocabulary of file operations on the host: one shell command each. Paths
 // are THostPath words, which carry every name already escaped.
@@ -47,24 +48,36 @@ public:
     QStringList ListFolders(const THostPath& Path);
     bool FileExists(const THostPath& Path);
     bool FolderExists(const THostPath& Path);
-    bool DeleteFile(const THostPath& Path);
-    bool DeleteFolder(const THostPath& Path);
-    bool CopyFile(const THostPath& Source, const THostPath& Destination);
-    bool CopyFolder(const THostPath& Source, const THostPath& Destination);
-    bool MoveFile(const THostPath& Source, const THostPath& Destination);
-    bool MoveFolder(const THostPath& Source, const THostPath& Destination);
-    bool CreateDirectory(const THostPath& Path);
-    bool UnzipFile(const THostPath& Path, const THostPath& Directory);
+
+    // The operations that change files. Each fails with the error text of its
+    // command ("Error Code" + exit code + ": " + error output).
+    TResult<> DeleteFile(const THostPath& Path);
+    TResult<> DeleteFolder(const THostPath& Path);
+    TResult<> CopyFile(const THostPath& Source, const THostPath& Destination);
+    TResult<> CopyFolder(const THostPath& Source, const THostPath& Destination);
+    // Copies a file into the folder Folder under its own name.
+    TResult<> CopyIntoFolder(const THostPath& Source, const THostPath& Folder);
+    // Copies every file and folder in Source, names starting with "." excepted
+    // (the pattern skips them), into the folder Destination, over what is
+    // there. Fails when Source holds nothing the pattern takes.
+    TResult<> CopyFolderContents(const THostPath& Source, const THostPath& Destination);
+    TResult<> MoveFile(const THostPath& Source, const THostPath& Destination);
+    TResult<> MoveFolder(const THostPath& Source, const THostPath& Destination);
+    // Makes the folder; fails when it exists.
+    TResult<> CreateDirectory(const THostPath& Path);
+    // Unpacks the archive Path into Directory. A file there that the archive
+    // would replace is kept, and the unpacking fails.
+    TResult<> UnzipFile(const THostPath& Path, const THostPath& Directory);
     // Zips the content of FolderName, dot-files included, into a new archive
     // Dest (one that exists is removed first), which must be a "~/" or
     // absolute path (zip runs inside the folder).
-    bool ZipFolder(const THostPath& FolderName, const THostPath& Dest);
+    TResult<> ZipFolder(const THostPath& FolderName, const THostPath& Dest);
     // Apparent size in bytes of a file or of a folder with everything in it;
     // 0 when it cannot be read.
     int64_t GetItemSize(const THostPath& Path);
     // Fetches URL with curl into Path on the host. A URL starting with "-"
     // (curl would take it for an option) is refused without a command.
-    bool DownloadFile(const QString& URL, const THostPath& Path);
+    TResult<> DownloadFile(const QString& URL, const THostPath& Path);
 
     // Makes a name or path safe for the shell. Blanks, apostrophes, double
     // quotes and parentheses get a backslash before them; letters, digits,
@@ -89,7 +102,7 @@ public:
 private:
     QStringList RunList(const QString& Command, bool ErrShow, bool* Ok);
     bool RunTest(const QString& Command);
-    bool RunPlain(const QString& Command, bool ErrShow);
+    TResult<> Run(const QString& Command);
 
     ICommandRunner& FRunner;
 };

@@ -2,26 +2,17 @@
 
 #include <QBuffer>
 
-#include "host/FormatText.h"
 #include "host/HexText.h"
 #include "host/HostPaths.h"
 #include "host/RemoteFiles.h"
 #include "servers/GameServerContract.h"
 #include "servers/ServerPictures.h"
+#include "servers/Tmux.h"
 #include "ssh/Exception.h"
 
 namespace korvath {
 
 namespace {
-
-const QString SessionListCommand =
-    QStringLiteral("tmux list-s -F \"#{session_name},#{session_created}\"");
-
-// Asked only after the catalogue could not be read, to tell a host that has
-// none yet from one whose catalogue failed to come through.
-const QString CatalogueExistsCommand =
-    QStringLiteral("if [ -e %S ]; then echo present; else echo missing; fi");
-const QString CatalogueMissing = QStringLiteral("missing\n");
 
 const QString HiddenName = QStringLiteral("Server access denied");
 const QString InvalidIDName = QStringLiteral("Invalid server ID");
@@ -33,20 +24,6 @@ constexpr int LockPictureSize = 128;
 const QLatin1Char Comma(',');
 const QLatin1Char LineFeed('\n');
 const QLatin1Char CommentMark('#');
-
-// Whether a failed session list means that no tmux server runs, so that no
-// session exists: tmux exits 1 and says so when its socket refuses the
-// connection, and names the missing socket when none was ever made. Every
-// other failure (tmux missing, a folder tmux refuses, the connection) leaves
-// the running states unknown.
-bool NoTmuxServer(const TCommandResult& Result) {
-    if (Result.TransportFailed || Result.ExitCode != 1) return false;
-    const QString error = Result.ErrOutput.trimmed();
-    if (error.contains(QLatin1Char('\n'))) return false;
-    return error.startsWith(QStringLiteral("no server running on ")) ||
-           (error.startsWith(QStringLiteral("error connecting to ")) &&
-            error.endsWith(QStringLiteral(" (No such file or directory)")));
-}
 
 QString SplashStep(qsizetype Index, qsizetype Last) {
     return QStringLiteral("Loading Server %1/%2").arg(Index).arg(Last);
@@ -178,37 +155,27 @@ QString TCatalogue::CatalogueText(const QString& CurrentFile, const QVector<TSer
 
 TCatalogue::TRead TCatalogue::ReadCatalogue(QString& Text, const TCatalogueRead* Ahead) {
     Text.clear();
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    if (Ahead != nullptr ? FTransfer.LoadFileResult(HostPaths::CatalogueFile, Ahead->Read, buffer)
-                         : FTransfer.LoadFileStream(HostPaths::CatalogueFile, buffer)) {
-        Text = QString::fromUtf8(buffer.data());
-        return TRead::Ok;
+    const TResult<std::optional<QByteArray>> read =
+        Ahead != nullptr
+            ? FTransfer.LoadOptionalFileResult(HostPaths::CatalogueFile, Ahead->Read, Ahead->Exists)
+            : FTransfer.LoadOptionalFile(HostPaths::CatalogueFile);
+    if (!read) {
+        LastError = QStringLiteral("cannot read %1: %2")
+                        .arg(HostPaths::CatalogueFile.Text(), read.Error().trimmed());
+        return TRead::Failed;
     }
-    const QString why = FTransfer.LastError;
-    bool missing = false;
-    if (Ahead != nullptr) {
-        missing = Ahead->Exists.Succeeded() && Ahead->Exists.Output == CatalogueMissing;
-    } else {
-        QString answer;
-        missing =
-            FRunner.RunCommand(FormatS(CatalogueExistsCommand, {HostPaths::CatalogueFile.Text()}),
-                               answer, true, false) &&
-            answer == CatalogueMissing;
-    }
-    if (missing) return TRead::Missing;
-    LastError =
-        QStringLiteral("cannot read %1: %2").arg(HostPaths::CatalogueFile.Text(), why.trimmed());
-    return TRead::Failed;
+    if (!read->has_value()) return TRead::Missing;
+    Text = QString::fromUtf8(**read);
+    return TRead::Ok;
 }
 
 void TCatalogue::LoadServerList(const std::function<void(const Exception& Error)>& SessionsFailed) {
     TFramedCommand command(TFramedCommand::NewMarker());
-    const qsizetype sessionsPart = command.Add(SessionListCommand, TOutputForm::Text);
+    const qsizetype sessionsPart = command.Add(Tmux::ListSessionsCommand(), TOutputForm::Text);
     const qsizetype readPart =
         command.Add(THexTransfer::ReadFileCommand(HostPaths::CatalogueFile), TOutputForm::Bytes);
-    const qsizetype existsPart = command.Add(
-        FormatS(CatalogueExistsCommand, {HostPaths::CatalogueFile.Text()}), TOutputForm::Text);
+    const qsizetype existsPart =
+        command.Add(THexTransfer::ExistsCommand(HostPaths::CatalogueFile), TOutputForm::Text);
     if (LoadIcons) command.SetTail(CatalogueIconsTail(command.Marker()));
     TFramedCommand::TResults results = command.Run(FRunner, false);
     try {
@@ -306,13 +273,13 @@ bool TCatalogue::SaveServerCatalogue() {
 
 void TCatalogue::LoadSessions() {
     LoadSessionsFrom(
-        FRunner.Execute(SessionListCommand, {.Silent = true, .Form = TOutputForm::Text}));
+        FRunner.Execute(Tmux::ListSessionsCommand(), {.Silent = true, .Form = TOutputForm::Text}));
 }
 
 void TCatalogue::LoadSessions(const QStringList& AlongWith, QVector<TCommandResult>& Results) {
     Results.clear();
     TFramedCommand command(TFramedCommand::NewMarker());
-    const qsizetype sessionsPart = command.Add(SessionListCommand, TOutputForm::Text);
+    const qsizetype sessionsPart = command.Add(Tmux::ListSessionsCommand(), TOutputForm::Text);
     for (const QString& along : AlongWith) command.Add(along, TOutputForm::Bytes);
     if (Utf8Length(command.Command()) > MaxCommandBytes) {
         LoadSessions();
@@ -327,7 +294,7 @@ void TCatalogue::LoadSessions(const QStringList& AlongWith, QVector<TCommandResu
 
 void TCatalogue::LoadSessionsFrom(const TCommandResult& Result) {
     if (!Result.Succeeded()) {
-        if (NoTmuxServer(Result)) {
+        if (Tmux::NoServerRunning(Result)) {
             FState.Sessions.clear();
             return;
         }

@@ -1,8 +1,8 @@
 #include "servers/Console.h"
 
-#include "host/ShellWord.h"
 #include "servers/ConsoleSend.h"
 #include "servers/GameServerContract.h"
+#include "servers/Tmux.h"
 
 namespace korvath {
 
@@ -24,13 +24,6 @@ const QString SessionGoneError = QStringLiteral("Error Code1:");
 constexpr int MaxDropCandidates = 64;
 
 }  // namespace
-
-QString TConsole::CaptureCommand(const QString& ID) {
-    // -J joins the lines the pane wrapped at its width, so that the view
-    // wraps them at its own.
-    return QStringLiteral("tmux capture-pane -p -J -t ") +
-           ShellWord(QLatin1Char('=') + ID + QLatin1Char(':')) + QStringLiteral(" -S -");
-}
 
 QStringView TConsole::WithoutEmptyEndLines(QStringView Text) {
     while (Text.endsWith(QLatin1Char('\n'))) Text.chop(1);
@@ -74,7 +67,7 @@ void TConsole::CaptureConsole() {
     const TServer server = FServers.CurrentServer();
     QString newText;
     if (server.Running()) {
-        const bool ok = FRunner.RunCommand(CaptureCommand(server.UXID), newText, true, true);
+        const bool ok = FRunner.RunCommand(Tmux::CaptureCommand(server.UXID), newText, true, true);
         // The capture ends with a line feed.
         newText.chop(1);
         if (KeepLogs && !ok) return;

@@ -67,10 +67,6 @@ public:
     // What the view shows: ConsoleText without the empty lines at its end.
     QStringView ViewText() const { return QStringView(FConsoleText).left(FViewLength); }
 
-    // The command that prints the whole scroll-back of the pane of the tmux
-    // session named exactly ID, its wrapped lines joined.
-    static QString CaptureCommand(const QString& ID);
-
     // Refreshes the view from the selected server's session. Nothing changes,
     // and the view is not told anything, when the text is the same as before.
     void CaptureConsole();

@@ -6,23 +6,14 @@
 #include "host/FormatText.h"
 #include "host/HostPaths.h"
 #include "host/RemoteFiles.h"
-#include "host/ShellWord.h"
 #include "servers/ConsoleSend.h"
 #include "servers/GameServerContract.h"
+#include "servers/Tmux.h"
 #include "ssh/Exception.h"
 
 namespace korvath {
 
 namespace {
-
-const QString CopyFormat = QStringLiteral("cp %S %S");
-const QString MakeFolderFormat = QStringLiteral("mkdir %S");
-const QString CopyIntoFormat = QStringLiteral("cp %S %S/");
-// Every file and folder of the source (names starting with a dot excepted,
-// as the pattern skips them) over the clone's folder.
-const QString CopyFolderContentsFormat = QStringLiteral("cp %S/* %S/ -R");
-const QString RemoveFolderFormat = QStringLiteral("rm %S -R");
-const QString RemoveFileFormat = QStringLiteral("rm %S");
 
 const QString CloneSuffix = QStringLiteral(" - Clone");
 const QString AreYouSure = QStringLiteral("Are you sure?");
@@ -107,11 +98,6 @@ bool TServerLifecycle::IsPlainFolder(const QString& Folder) {
     return true;
 }
 
-QString TServerLifecycle::KillSessionCommand(const QString& ID) {
-    // "=ID" names the session exactly, never one whose name merely starts so.
-    return QStringLiteral("tmux kill-session -t ") + ShellWord(QLatin1Char('=') + ID);
-}
-
 bool TServerLifecycle::IDTaken(const TServerState& State, const QString& ID) {
     for (const TServer& s : State.Servers)
         if (StoredField(s, 1) == ID) return true;
@@ -144,12 +130,10 @@ bool TServerLifecycle::SaveCatalogue() {
 
 bool TServerLifecycle::WriteScript(const QString& ID, const QString& Folder, QString& Why) {
     const THostPath script = HostPaths::ServiceScript(ID);
-    QString output;
     // The copy keeps the template's mode, so the script is executable.
-    if (!FRunner.RunCommand(FormatS(CopyFormat, {HostPaths::TemplateScript.Text(), script.Text()}),
-                            output, true, false)) {
+    if (const TResult<> copied = FFiles.CopyFile(HostPaths::TemplateScript, script); !copied) {
         Why = QStringLiteral("The service script template %1 could not be copied: %2")
-                  .arg(HostPaths::TemplateScript.Text(), output.trimmed());
+                  .arg(HostPaths::TemplateScript.Text(), copied.Error().trimmed());
         return false;
     }
     const std::optional<QString> text = FormatText(FTransfer.LoadFileText(script), {ID, Folder});
@@ -207,8 +191,8 @@ bool TServerLifecycle::Terminate() {
                 "Are you sure you wish to terminate this server? Data could be corrupted")))
         return false;
     QString output;
-    const bool killed =
-        FRunner.RunCommand(KillSessionCommand(FState.CurrentServer().UXID), output, true, false);
+    const bool killed = FRunner.RunCommand(Tmux::KillSessionCommand(FState.CurrentServer().UXID),
+                                           output, true, false);
     LastError = killed ? QString() : output.trimmed();
     if (Hooks.BackgroundUpdate) Hooks.BackgroundUpdate();
     return killed;
@@ -244,10 +228,8 @@ bool TServerLifecycle::CreateServer(const QString& AName, const QString& AID,
         return false;
     }
     const THostPath folder = HostPaths::ServerFolder(AFolder);
-    QString output;
     // An existing folder is reused; one this creation made goes again if it fails.
-    const bool madeFolder =
-        FRunner.RunCommand(FormatS(MakeFolderFormat, {folder.Text()}), output, true, false);
+    const bool madeFolder = FFiles.CreateDirectory(folder).Ok();
 
     TServer entry;
     entry.Name = AName;
@@ -264,11 +246,9 @@ bool TServerLifecycle::CreateServer(const QString& AName, const QString& AID,
         if (index < FState.Servers.size() && FState.Servers[index].UXID == AID &&
             FState.Servers[index].StoredLine.isEmpty())
             FState.Servers.removeAt(index);
-        QString ignored;
-        FRunner.RunCommand(FormatS(RemoveFileFormat, {HostPaths::ServiceScript(AID).Text()}),
-                           ignored, true, false);
-        if (madeFolder)
-            FRunner.RunCommand(FormatS(RemoveFolderFormat, {folder.Text()}), ignored, true, false);
+        // Undone as far as it goes: what cannot be removed stays.
+        (void)FFiles.DeleteFile(HostPaths::ServiceScript(AID));
+        if (madeFolder) (void)FFiles.DeleteFolder(folder);
     };
 
     QString why;
@@ -287,12 +267,10 @@ bool TServerLifecycle::CreateServer(const QString& AName, const QString& AID,
         return false;
     }
 
-    TRemoteFiles files(FRunner);
     for (const QString& name : {GameServer::EulaFile, GameServer::StartScript}) {
-        if (files.FileExists(HostPaths::ServerFile(AFolder, name))) continue;
-        FRunner.RunCommand(
-            FormatS(CopyIntoFormat, {HostPaths::TemplatesFolder.Child(name).Text(), folder.Text()}),
-            output, true, false);
+        if (FFiles.FileExists(HostPaths::ServerFile(AFolder, name))) continue;
+        // The server is made even when a template cannot be copied.
+        (void)FFiles.CopyIntoFolder(HostPaths::TemplatesFolder.Child(name), folder);
     }
     if (!FSoftware.InstallSoftware(index, ASoftware))
         LastError = QStringLiteral(
@@ -342,10 +320,8 @@ bool TServerLifecycle::CloneServer(int ServerIndex) {
     const TServer source = FState.Servers[ServerIndex];
     const TServer clone = MakeCloneRecord(ServerIndex);
     if (!CreateServer(clone.Name, clone.UXID, clone.Folder, clone.Software)) return false;
-    QString output;
-    FRunner.RunCommand(
-        FormatS(CopyFolderContentsFormat, {source.FolderPath().Text(), clone.FolderPath().Text()}),
-        output, true, false);
+    // A source folder with nothing to copy leaves the clone as created.
+    (void)FFiles.CopyFolderContents(source.FolderPath(), clone.FolderPath());
     Reload();
     return true;
 }
@@ -410,11 +386,9 @@ bool TServerLifecycle::DeleteServer(int ServerIndex) {
         if (!Hooks.ReloadServers && Hooks.ResumeBackgroundWork) Hooks.ResumeBackgroundWork();
         return false;
     }
-    QString output;
-    FRunner.RunCommand(FormatS(RemoveFolderFormat, {server.FolderPath().Text()}), output, true,
-                       false);
-    FRunner.RunCommand(FormatS(RemoveFileFormat, {HostPaths::ServiceScript(server.UXID).Text()}),
-                       output, true, false);
+    // The entry is gone: files that cannot be removed are left behind.
+    (void)FFiles.DeleteFolder(server.FolderPath());
+    (void)FFiles.DeleteFile(HostPaths::ServiceScript(server.UXID));
     if (FState.SelectedServer >= FState.Servers.size()) FState.SelectedServer = -1;
     Reload();
     if (!Hooks.ReloadServers && Hooks.ResumeBackgroundWork) Hooks.ResumeBackgroundWork();
@@ -470,7 +444,7 @@ bool TServerLifecycle::ChangeServerID() {
     FState.Servers[FState.SelectedServer].UXID = id;
     FState.UpdateSessionIndexes();
     if (!SaveCatalogue()) return false;
-    TRemoteFiles(FRunner).DeleteFile(HostPaths::ServiceScript(current.UXID));
+    (void)FFiles.DeleteFile(HostPaths::ServiceScript(current.UXID));  // rewritten next
     WriteServiceScript();
     ShowInformation();
     return true;
@@ -487,13 +461,12 @@ bool TServerLifecycle::ChangeFolderName() {
     if (!text || text->isEmpty()) return false;
     const QString folder = CleanFolderName(*text);
     const QString title = QStringLiteral("Could not change Folder Name");
-    TRemoteFiles files(FRunner);
     QString problem = FolderProblem(folder);
     TMsgKind kind = TMsgKind::Warning;
     if (problem.isEmpty() && FolderTaken(FState, folder)) {
         problem = QStringLiteral("That Name is already used by another server");
         kind = TMsgKind::Information;
-    } else if (problem.isEmpty() && files.FolderExists(HostPaths::ServerFolder(folder))) {
+    } else if (problem.isEmpty() && FFiles.FolderExists(HostPaths::ServerFolder(folder))) {
         // mv would move the server's folder into that one.
         problem = QStringLiteral("A folder named %1 already exists in ~/Servers/.").arg(folder);
     }
@@ -504,7 +477,7 @@ bool TServerLifecycle::ChangeFolderName() {
     }
     const THostPath from = current.FolderPath();
     const THostPath to = HostPaths::ServerFolder(folder);
-    if (!files.MoveFolder(from, to)) {
+    if (!FFiles.MoveFolder(from, to)) {
         LastError = QStringLiteral("The folder %1 could not be renamed.").arg(current.GetPath());
         FPrompts.ShowMessage(title, LastError, TMsgKind::Error);
         return false;
@@ -512,13 +485,13 @@ bool TServerLifecycle::ChangeFolderName() {
     FState.Servers[FState.SelectedServer].Folder = folder;
     if (!FCatalogue.SaveServerCatalogue()) {
         // The catalogue still names the old folder: it keeps its name.
-        files.MoveFolder(to, from);
+        (void)FFiles.MoveFolder(to, from);
         LastError = FCatalogue.LastError;
         FPrompts.ShowMessage(QStringLiteral("Server catalogue"), LastError, TMsgKind::Error);
         Reload();
         return false;
     }
-    files.DeleteFile(HostPaths::ServiceScript(current.UXID));
+    (void)FFiles.DeleteFile(HostPaths::ServiceScript(current.UXID));  // rewritten next
     WriteServiceScript();
     ShowInformation();
     return true;

@@ -8,6 +8,7 @@
 #include "host/CommandRunner.h"
 #include "host/HexTransfer.h"
 #include "host/Prompts.h"
+#include "host/RemoteFiles.h"
 #include "servers/Catalogue.h"
 #include "servers/LifecycleGuard.h"
 #include "servers/ServerRecords.h"
@@ -52,6 +53,7 @@ public:
                      TCatalogue& Catalogue, TServerSoftware& Software, IPrompts& Prompts,
                      ILifecycleGuard& Guard)
         : FRunner(Runner),
+          FFiles(Runner),
           FTransfer(Transfer),
           FState(State),
           FCatalogue(Catalogue),
@@ -134,8 +136,6 @@ public:
     // Whether Folder names exactly one folder inside ~/Servers/ (so removing
     // it recursively removes that folder only).
     static bool IsPlainFolder(const QString& Folder);
-    // The command that ends the session named exactly ID.
-    static QString KillSessionCommand(const QString& ID);
     // Whether an entry, shown or hidden, uses this ID or folder.
     static bool IDTaken(const TServerState& State, const QString& ID);
     static bool FolderTaken(const TServerState& State, const QString& Folder);
@@ -147,6 +147,7 @@ private:
     void Reload();
 
     ICommandRunner& FRunner;
+    TRemoteFiles FFiles;
     THexTransfer& FTransfer;
     TServerState& FState;
     TCatalogue& FCatalogue;

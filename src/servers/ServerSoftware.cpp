@@ -1,6 +1,5 @@
 #include "servers/ServerSoftware.h"
 
-#include "host/FormatText.h"
 #include "host/HostPaths.h"
 #include "host/RemoteFiles.h"
 
@@ -8,11 +7,6 @@ namespace korvath {
 
 namespace {
 
-const QString RemoveJarFormat = QStringLiteral("rm %S");
-const QString CopyJarFormat = QStringLiteral("cp %S %S");
-// The store folder's contents (dot files excepted, as the pattern skips them)
-// over the server folder.
-const QString CopyFolderFormat = QStringLiteral("cp %S/* %S/ -r");
 const QString ServerJar = QStringLiteral("server.jar");
 
 }  // namespace
@@ -29,21 +23,16 @@ bool TServerSoftware::IsJarEntry(const QString& Name) {
     return dot >= 0 && Name.mid(dot) == QStringLiteral(".jar");
 }
 
-QString TServerSoftware::RemoveJarCommand(const QString& Folder) {
-    return FormatS(RemoveJarFormat, {HostPaths::ServerFile(Folder, ServerJar).Text()});
-}
-
-QString TServerSoftware::CopyCommand(const QString& Name, const QString& Folder) {
+TResult<> TServerSoftware::CopyEntry(const QString& Name, const QString& Folder) {
     const THostPath entry = HostPaths::SoftwareFolder.Child(Name);
-    if (IsJarEntry(Name))
-        return FormatS(CopyJarFormat,
-                       {entry.Text(), HostPaths::ServerFile(Folder, ServerJar).Text()});
-    return FormatS(CopyFolderFormat, {entry.Text(), HostPaths::ServerFolder(Folder).Text()});
+    if (IsJarEntry(Name)) return FFiles.CopyFile(entry, HostPaths::ServerFile(Folder, ServerJar));
+    // A folder's contents go over the server folder.
+    return FFiles.CopyFolderContents(entry, HostPaths::ServerFolder(Folder));
 }
 
 void TServerSoftware::LoadSoftwareList() {
     bool ok = false;
-    const QStringList names = TRemoteFiles(FRunner).ListDirectory(HostPaths::SoftwareFolder, &ok);
+    const QStringList names = FFiles.ListDirectory(HostPaths::SoftwareFolder, &ok);
     SoftwareList.clear();
     // A store that is empty (or cannot be listed) offers nothing: the error
     // text of the listing is no software anyone could install.
@@ -61,10 +50,9 @@ TServerSoftware::TInfo TServerSoftware::ShowSoftwareInfo() const {
 bool TServerSoftware::InstallSoftware(int Index, const QString& Name) {
     if (Index < 0 || Index >= FState.Servers.size()) return false;
     const QString folder = FState.Servers[Index].Folder;
-    QString output;
     // A folder without a jar is fine: the removal's result does not matter.
-    FRunner.RunCommand(RemoveJarCommand(folder), output, true, false);
-    if (Name.isEmpty() || !FRunner.RunCommand(CopyCommand(Name, folder), output, true, false)) {
+    (void)FFiles.DeleteFile(HostPaths::ServerFile(folder, ServerJar));
+    if (Name.isEmpty() || !CopyEntry(Name, folder)) {
         FPrompts.ShowMessage(QStringLiteral("Error"),
                              QStringLiteral("Could not install server software"), TMsgKind::Error);
         return false;
@@ -125,7 +113,7 @@ bool TServerSoftware::DownloadServerSoftware() {
             TMsgKind::Warning);
         return false;
     }
-    done = TRemoteFiles(FRunner).DownloadFile(*url, HostPaths::SoftwareFolder.Child(*name));
+    done = FFiles.DownloadFile(*url, HostPaths::SoftwareFolder.Child(*name)).Ok();
     if (!done)
         FPrompts.ShowMessage(QStringLiteral("Download Failed"),
                              QStringLiteral("The file could not be downloaded."),

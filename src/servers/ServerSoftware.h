@@ -5,6 +5,7 @@
 
 #include "host/CommandRunner.h"
 #include "host/Prompts.h"
+#include "host/RemoteFiles.h"
 #include "servers/Catalogue.h"
 #include "servers/LifecycleGuard.h"
 #include "servers/ServerRecords.h"
@@ -18,7 +19,7 @@ class TServerSoftware final {
 public:
     TServerSoftware(ICommandRunner& Runner, TServerState& State, TCatalogue& Catalogue,
                     IPrompts& Prompts, ILifecycleGuard& Guard)
-        : FRunner(Runner), FState(State), FCatalogue(Catalogue), FPrompts(Prompts), FGuard(Guard) {}
+        : FFiles(Runner), FState(State), FCatalogue(Catalogue), FPrompts(Prompts), FGuard(Guard) {}
 
     // The store's names as the host lists them, without empty names.
     QStringList SoftwareList;
@@ -56,13 +57,13 @@ public:
     // Whether a store name is installed as a single file (extension exactly
     // ".jar", letter case included) rather than as a folder.
     static bool IsJarEntry(const QString& Name);
-    // The commands that put the store entry Name into Folder: the removal of
-    // the old server.jar, then the copy.
-    static QString RemoveJarCommand(const QString& Folder);
-    static QString CopyCommand(const QString& Name, const QString& Folder);
 
 private:
-    ICommandRunner& FRunner;
+    // Puts the store entry Name into the server folder Folder: a ".jar" as
+    // its server.jar, a folder's contents over the folder.
+    TResult<> CopyEntry(const QString& Name, const QString& Folder);
+
+    TRemoteFiles FFiles;
     TServerState& FState;
     TCatalogue& FCatalogue;
     IPrompts& FPrompts;

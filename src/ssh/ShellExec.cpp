@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ssh/ChannelWait.h"
+#include "ssh/ShellQuote.h"
 
 namespace korvath {
 
@@ -65,13 +66,6 @@ QByteArray RandomMarker() {
     return QByteArray(reinterpret_cast<const char*>(bits.data()),
                       static_cast<qsizetype>(sizeof bits))
         .toHex();
-}
-
-// Text as one word for a POSIX shell.
-QByteArray ShellWord(const QByteArray& Text) {
-    QByteArray quoted = Text;
-    quoted.replace('\'', "'\\''");
-    return '\'' + quoted + '\'';
 }
 
 // Return codes that mean the link failed rather than that the channel or the
@@ -317,7 +311,9 @@ private:
         const QByteArray ready = FOptions.NewMarker();
         const QByteArray start =
             (FOptions.StartCommand.isEmpty()
-                 ? "exec bash --norc --noprofile -c " + ShellWord(DriverScript) + " korvath-shell"
+                 ? "exec bash --norc --noprofile -c " +
+                       QuoteShellWord(QString::fromLatin1(DriverScript)).toLatin1() +
+                       " korvath-shell"
                  : FSession->EncodeText(FOptions.StartCommand)) +
             ' ' + ready;
         const int started = AwaitResult(

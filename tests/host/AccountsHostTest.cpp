@@ -2,11 +2,12 @@
 
 #include <memory>
 
+#include "ScriptedPrompts.h"
+#include "TestHost.h"
 #include "access/AccessRules.h"
 #include "access/Accounts.h"
-#include "ScriptedPrompts.h"
+#include "access/OnlineList.h"
 #include "host/SilentAbort.h"
-#include "TestHost.h"
 
 using namespace korvath;
 
@@ -40,13 +41,14 @@ protected:
             lobby.ViewServer = true;
             lobby.SettingsAccess = {TServAccess::Start};
             rules.AddServer(lobby);
-            const QString file = TAccount{a.Name, a.Active, false}.GetFileName();
+            const QString file = TAccount{a.Name, a.Active, false}.GetFileName().Text();
             test::HostShell(QStringLiteral("printf '%s' %1 > %2")
                                 .arg(rules.ToString(a.Password, false, TCredentials()), file));
         }
         test::HostShell(
             QStringLiteral("printf '%s' 'zoë,Alice,dave,' > ~/Servers/Data/Accounts/online.log"));
         Runner = test::ConnectTestRunner(*Host);
+        Transfer = std::make_unique<THexTransfer>(*Runner);
     }
 
     void TearDown() override {
@@ -64,26 +66,30 @@ protected:
         {QStringLiteral("zoë"), true, QStringLiteral("zö")},
         {QStringLiteral("carol"), false, QStringLiteral("c")},
         {QStringLiteral("dave"), false, QString()},
-        {QStringLiteral("o'neil"), false, QStringLiteral("o'pw")},
+        {QStringLiteral("o'neil $(touch pwned)"), false, QStringLiteral("o'pw")},
     };
     QString Why;
     const test::TTestHost* Host = nullptr;
     bool Saved = false;
     std::unique_ptr<TCommandRunner> Runner;
+    std::unique_ptr<THexTransfer> Transfer;
 };
 
 }  // namespace
 
 TEST_F(AccountsOnHost, ListsActiveThenInactiveWithOnlineFlags) {
-    const QStringList online = ReadOnlineUsers(*Runner);
-    EXPECT_EQ(online, (QStringList{QStringLiteral("zoë"), QStringLiteral("Alice"),
-                                   QStringLiteral("dave"), QString()}));
-    const QVector<TAccount> list = LoadAccountList(*Runner, online);
+    const TResult<QStringList> online = TOnlineList(*Transfer).Read();
+    ASSERT_TRUE(online) << online.Error().toStdString();
+    EXPECT_EQ(*online, (QStringList{QStringLiteral("zoë"), QStringLiteral("Alice"),
+                                    QStringLiteral("dave"), QString()}));
+    const QVector<TAccount> list = LoadAccountList(Transfer->Files(), *online);
     const QVector<TAccount> expected{
         {QStringLiteral("alice"), true, false},  // the list holds "Alice", not "alice"
-        {QStringLiteral("bob smith"), true, false}, {QStringLiteral("zoë"), true, true},
-        {QStringLiteral("carol"), false, false},    {QStringLiteral("dave"), false, true},
-        {QStringLiteral("o'neil"), false, false},
+        {QStringLiteral("bob smith"), true, false},
+        {QStringLiteral("zoë"), true, true},
+        {QStringLiteral("carol"), false, false},
+        {QStringLiteral("dave"), false, true},
+        {QStringLiteral("o'neil $(touch pwned)"), false, false},
     };
     EXPECT_EQ(list, expected);
     EXPECT_EQ(FindAccount(list, QStringLiteral("dave")), -1);  // disabled
@@ -91,20 +97,23 @@ TEST_F(AccountsOnHost, ListsActiveThenInactiveWithOnlineFlags) {
 }
 
 TEST_F(AccountsOnHost, ReadsEachAccountsRulesWithItsPassword) {
-    const QVector<TAccount> list = LoadAccountList(*Runner, {});
+    const QVector<TAccount> list = LoadAccountList(Transfer->Files());
     ASSERT_EQ(list.size(), Accounts.size());
     for (int i = 0; i < list.size(); ++i) {
         test::ScriptedPrompts prompts;
-        const TAccess rules = list[i].GetAccess(*Runner, prompts, Accounts[i].Password);
+        const TAccess rules = list[i].GetAccess(*Transfer, prompts, Accounts[i].Password);
         EXPECT_TRUE(rules.Enabled);
         EXPECT_EQ(rules.UserID, Accounts[i].Name);
         ASSERT_EQ(rules.FServers.size(), 1);
         EXPECT_TRUE(rules.FServers[0].Has(TServAccess::Start));
     }
+    // The names reached the commands literally: nothing ran.
+    EXPECT_EQ(test::HostShell(QStringLiteral("ls -A ~ | grep -c pwned || true")),
+              QStringLiteral("0\n"));
 
     test::ScriptedPrompts prompts;
     prompts.QueueOk();
-    EXPECT_THROW(list[0].GetAccess(*Runner, prompts, QStringLiteral("wrong")), ESilentAbort);
+    EXPECT_THROW(list[0].GetAccess(*Transfer, prompts, QStringLiteral("wrong")), ESilentAbort);
     ASSERT_EQ(prompts.Calls.size(), 1u);
     EXPECT_EQ(prompts.Calls[0].Title, QStringLiteral("Incorrect password"));
 
@@ -112,14 +121,14 @@ TEST_F(AccountsOnHost, ReadsEachAccountsRulesWithItsPassword) {
     test::HostShell(QStringLiteral("rm ~/Servers/Data/Accounts/Active/alice"));
     test::ScriptedPrompts gone;
     gone.QueueOk();
-    EXPECT_THROW(list[0].GetAccess(*Runner, gone, QStringLiteral("a-pw")), ESilentAbort);
+    EXPECT_THROW(list[0].GetAccess(*Transfer, gone, QStringLiteral("a-pw")), ESilentAbort);
 }
 
 TEST_F(AccountsOnHost, EmptyFoldersListNothing) {
     test::HostShell(
         QStringLiteral("rm -f ~/Servers/Data/Accounts/Active/* ~/Servers/Data/Accounts/Inactive/* "
                        "&& mkdir ~/Servers/Data/Accounts/Active/subfolder"));
-    EXPECT_TRUE(LoadAccountList(*Runner, {}).isEmpty());
+    EXPECT_TRUE(LoadAccountList(Transfer->Files()).isEmpty());
     test::HostShell(QStringLiteral("rm -rf ~/Servers/Data/Accounts/Inactive"));
-    EXPECT_TRUE(LoadAccountList(*Runner, {}).isEmpty());
+    EXPECT_TRUE(LoadAccountList(Transfer->Files()).isEmpty());
 }

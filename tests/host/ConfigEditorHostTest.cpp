@@ -325,7 +325,7 @@ TEST_F(ConfigEditorHost, CommandLineFollowsTheAccountsRules) {
         rules.AddServer(creative);
         test::HostShell(QStringLiteral("printf '%s' %1 > %2")
                             .arg(rules.ToString(Q("e-pw"), false, TCredentials()),
-                                 TAccount{Q("erin"), true, false}.GetFileName()));
+                                 TAccount{Q("erin"), true, false}.GetFileName().Text()));
         const test::TCliResult r = test::RunCli(conn + c.Args);
         EXPECT_EQ(r.Code, c.Code) << r.Err.toStdString();
         EXPECT_EQ(r.Err, Q(c.Error));

@@ -102,10 +102,54 @@ TEST_F(RemoteFilesHost, ExistenceSizesAndFolderOperations) {
     EXPECT_FALSE(f.DeleteFile(P("~/Servers/work/missing")));
     EXPECT_FALSE(f.CreateDirectory(P("~/Servers/work/mixed")));
 
+    // An archive in the way is replaced, not added to (zip would refuse this one).
+    HostShell(Q("printf junk > ~/Servers/work/m.zip"));
     EXPECT_TRUE(f.ZipFolder(P("~/Servers/work/mixed"), P("~/Servers/work/m.zip")));
     EXPECT_TRUE(f.UnzipFile(P("~/Servers/work/m.zip"), P("~/Servers/work/unzipped")));
     EXPECT_EQ(HostNames(Q("~/Servers/work/unzipped")), HostNames(Q("~/Servers/work/mixed")));
+    // unzip asks before it replaces a file: it gets no answer, keeps the file
+    // and fails instead of waiting.
+    HostShell(Q("printf mine > ~/Servers/work/unzipped/b.txt"));
+    EXPECT_FALSE(f.UnzipFile(P("~/Servers/work/m.zip"), P("~/Servers/work/unzipped")));
+    EXPECT_EQ(HostShell(Q("cat ~/Servers/work/unzipped/b.txt")), Q("mine"));
     EXPECT_FALSE(f.ZipFolder(P("~/Servers/work/empty"), P("~/Servers/work/e.zip")));
+}
+
+TEST_F(RemoteFilesHost, CopiesIntoAndOverFolders) {
+    TRemoteFiles f(*Runner);
+    HostShell(
+        Q("mkdir ~/Servers/work/dest && printf old > ~/Servers/work/dest/b.txt && "
+          "printf hidden > ~/Servers/work/mixed/.dot"));
+    EXPECT_TRUE(f.CopyIntoFolder(P("~/Servers/work/mixed/a.jar"), P("~/Servers/work/folders")));
+    EXPECT_EQ(HostShell(Q("cat ~/Servers/work/folders/a.jar")), Q("y"));
+    // Everything but the dot-files, over what is there.
+    EXPECT_TRUE(f.CopyFolderContents(P("~/Servers/work/mixed"), P("~/Servers/work/dest")));
+    EXPECT_EQ(HostNames(Q("~/Servers/work/dest")),
+              (QSet<QString>{Q("a.jar"), Q("b.txt"), Q("k.bin"), Q("plugins")}));
+    EXPECT_EQ(HostShell(Q("cat ~/Servers/work/dest/b.txt")), Q("x"));
+    // A folder with nothing the pattern takes fails with cp's message.
+    const TResult<> none =
+        f.CopyFolderContents(P("~/Servers/work/empty"), P("~/Servers/work/dest"));
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(none.Error().startsWith(Q("Error Code1: cp: cannot stat")))
+        << none.Error().toStdString();
+}
+
+// One read tells a file that is there from one that is not and from one that
+// could not be read.
+TEST_F(RemoteFilesHost, AnOptionalFileIsReadMissingOrFailed) {
+    THexTransfer t(*Runner);
+    const TResult<std::optional<QByteArray>> read =
+        t.LoadOptionalFile(P("~/Servers/work/mixed/b.txt"));
+    ASSERT_TRUE(read) << read.Error().toStdString();
+    EXPECT_EQ(*read, std::optional<QByteArray>("x"));
+    const TResult<std::optional<QByteArray>> missing = t.LoadOptionalFile(P("~/Servers/work/none"));
+    ASSERT_TRUE(missing) << missing.Error().toStdString();
+    EXPECT_FALSE(missing->has_value());
+    // A folder exists but reads as no file.
+    const TResult<std::optional<QByteArray>> failed = t.LoadOptionalFile(P("~/Servers/work/mixed"));
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(failed.Error().isEmpty());
 }
 
 // Each name goes through every operation as a literal name: nothing runs,
@@ -178,7 +222,7 @@ TEST_F(RemoteFilesHost, TildeStillExpandsAndUrlsAreFetchedLiterally) {
     // the URL and runs nothing.
     HostShell(Q("printf fetched > ~/Servers/work/src"));
     const QString url = Q("file://") + Host->Home + Q("/Servers/work/src?a=1&b=$(touch ~/pwned)");
-    f.DownloadFile(url, P("~/Servers/work/fetched"));
+    (void)f.DownloadFile(url, P("~/Servers/work/fetched"));
     EXPECT_EQ(HostShell(Q("ls -A ~ | grep -c pwned || true")), Q("0\n"));
     EXPECT_TRUE(f.DownloadFile(Q("file://") + Host->Home + Q("/Servers/work/src"),
                                P("~/Servers/work/fetched")));

@@ -135,7 +135,7 @@ protected:
         rules.FPerms = {TMainPerms::ViewUsers};
         test::HostShell(QStringLiteral("printf '%s' %1 > %2")
                             .arg(rules.ToString(Password, false, TCredentials()),
-                                 TAccount{Name, Active, false}.GetFileName()));
+                                 TAccount{Name, Active, false}.GetFileName().Text()));
     }
     static QString OnlineList() {
         return test::HostShell(QStringLiteral("cat %1 2>/dev/null || true").arg(OnlineLog));
@@ -650,7 +650,7 @@ TEST_F(SignInHost, CliListsServersWithTheSavedAccountsRules) {
     rules.AddServer(visible);
     test::HostShell(QStringLiteral("printf '%s' %1 > %2")
                         .arg(rules.ToString(Q("d-pw"), false, TCredentials()),
-                             TAccount{Q("dana"), true, false}.GetFileName()));
+                             TAccount{Q("dana"), true, false}.GetFileName().Text()));
     test::HostShell(
         Q("cp ~/Servers/Data/info.conf ~/Servers/Data/info.conf.saved-by-signin 2>/dev/null; "
           "printf '# c\nVisible,vis,visf,soft.jar\nHidden,hid,hidf,x.jar\n' > "

@@ -4,15 +4,14 @@
 #include <QTemporaryDir>
 #include <ostream>
 
+#include "ScriptedPrompts.h"
 #include "access/AccessChecks.h"
 #include "access/AccessRules.h"
 #include "access/AccessTable.h"
 #include "access/Accounts.h"
 #include "access/Cipher.h"
-#include "ScriptedPrompts.h"
-#include "ScriptedRunner.h"
-#include "servers/ServerRecords.h"
 #include "host/SilentAbort.h"
+#include "servers/ServerRecords.h"
 
 namespace korvath {
 void PrintTo(const TServerAccess& R, std::ostream* Os) {
@@ -394,49 +393,13 @@ TEST(AccessChecks, RefuseWithTheActionsSentenceThenAbort) {
               QStringLiteral("You have not been given permission to view this server."));
 }
 
-TEST(Accounts, CommandsAndFileNames) {
-    test::ScriptedRunner runner;
-    runner.QueueOk(QStringLiteral("alice\nbob smith\n"));
-    runner.QueueFail(1);  // an empty Inactive folder: grep finds nothing
-    const QVector<TAccount> list =
-        LoadAccountList(runner, {QStringLiteral("bob smith"), QString()});
-    EXPECT_EQ(runner.Commands,
-              (QStringList{QStringLiteral("ls ~/Servers/Data/Accounts/Active -p | grep -v /"),
-                           QStringLiteral("ls ~/Servers/Data/Accounts/Inactive -p | grep -v /")}));
-    ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list[0], (TAccount{QStringLiteral("alice"), true, false}));
-    EXPECT_EQ(list[1], (TAccount{QStringLiteral("bob smith"), true, true}));
-
-    EXPECT_EQ(list[0].GetFileName(), QStringLiteral("~/Servers/Data/Accounts/Active/alice"));
-    EXPECT_EQ((TAccount{QStringLiteral("O'Neil $(x)"), false, false}).GetFileName(),
-              QStringLiteral("~/Servers/Data/Accounts/Inactive/'O'\\''Neil $(x)'"));
-
-    // The rules come through a hexadecimal dump; a wrong password is reported
-    // and abandons the action.
-    TAccess rules;
-    rules.UserID = QStringLiteral("alice");
-    rules.FPerms = {MP::CreateServers};
-    const QByteArray file = rules.ToString(QStringLiteral("pw"), false, TCredentials()).toLatin1();
-    QString dump;
-    for (qsizetype i = 0; i < file.size(); i += 30)
-        dump += QString::fromLatin1(file.mid(i, 30).toHex()) + QLatin1Char('\n');
-    runner.Commands.clear();
-    runner.QueueOk(dump);
-    test::ScriptedPrompts silent;
-    const TAccess read = list[0].GetAccess(runner, silent, QStringLiteral("pw"));
-    EXPECT_EQ(runner.Commands,
-              QStringList{QStringLiteral("xxd -g 1 -ps ~/Servers/Data/Accounts/Active/alice")});
-    EXPECT_EQ(read.UserID, QStringLiteral("alice"));
-    EXPECT_EQ(read.FPerms, rules.FPerms);
-
-    test::ScriptedPrompts prompts;
-    prompts.QueueOk();
-    runner.QueueOk(dump);
-    EXPECT_THROW(list[0].GetAccess(runner, prompts, QStringLiteral("nope")), ESilentAbort);
-    ASSERT_EQ(prompts.Calls.size(), 1u);
-    EXPECT_EQ(prompts.Calls[0].Title, QStringLiteral("Incorrect password"));
-    EXPECT_EQ(prompts.Calls[0].Text, QStringLiteral("The password is incorrect."));
-    EXPECT_EQ(prompts.Calls[0].Kind, TMsgKind::Warning);
+// Listing the accounts and reading their rules are tested on the host.
+TEST(Accounts, FileNamesAndLookup) {
+    // The user name is one escaped name inside the folder of the account's state.
+    EXPECT_EQ((TAccount{QStringLiteral("alice"), true, false}).GetFileName().Text(),
+              QStringLiteral("~/Servers/Data/Accounts/Active/alice"));
+    EXPECT_EQ((TAccount{QStringLiteral("O'Neil $(x)"), false, false}).GetFileName().Text(),
+              QStringLiteral("~/Servers/Data/Accounts/Inactive/O\\'Neil\\ \\$\\(x\\)"));
 
     EXPECT_EQ(FindAccount({TAccount{QStringLiteral("Ann"), false, false},
                            TAccount{QStringLiteral("ann"), true, false},

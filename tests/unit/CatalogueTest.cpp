@@ -14,6 +14,7 @@
 #include "host/SilentAbort.h"
 #include "servers/Catalogue.h"
 #include "servers/ServerPictures.h"
+#include "servers/Tmux.h"
 #include "ssh/Exception.h"
 
 using korvath::test::Q;
@@ -191,7 +192,7 @@ TEST(Catalogue, LoadSessionsCommand) {
     runner.QueueOk(Q("survival,0\nSurvival,5\n"));
     catalogue.LoadSessions();
     ASSERT_EQ(runner.Commands.size(), 1);
-    EXPECT_EQ(runner.Commands[0], Q("tmux list-s -F \"#{session_name},#{session_created}\""));
+    EXPECT_EQ(runner.Commands[0], Tmux::ListSessionsCommand());
     EXPECT_TRUE(runner.ErrShows[0]);
     EXPECT_TRUE(runner.Silents[0]);
     ASSERT_EQ(state.Sessions.size(), 2);
@@ -275,9 +276,8 @@ TEST(Catalogue, LoadSessionsTellsNoServerFromAFailure) {
 TEST(Catalogue, SaveRefusesWhatWouldLoseEntries) {
     const QString file = Q("Lobby,lobby,lobby,paper.jar\n");
     const QString dump = Q(file.toUtf8().toHex());
-    const QString readCommand = Q("xxd -g 1 -ps ~/Servers/Data/info.conf");
-    const QString existsCommand =
-        Q("if [ -e ~/Servers/Data/info.conf ]; then echo present; else echo missing; fi");
+    const QString readCommand = THexTransfer::ReadFileCommand(HostPaths::CatalogueFile);
+    const QString existsCommand = THexTransfer::ExistsCommand(HostPaths::CatalogueFile);
 
     ScriptedRunner runner;
     THexTransfer transfer(runner);
@@ -593,10 +593,17 @@ struct TReply {
     }
 };
 
-const QString SessionsCommand = Q("tmux list-s -F \"#{session_name},#{session_created}\"");
-const QString CatalogueRead = Q("xxd -g 1 -ps ~/Servers/Data/info.conf");
-const QString CatalogueExists =
-    Q("if [ -e ~/Servers/Data/info.conf ]; then echo present; else echo missing; fi");
+// The parts of the command that reads the server list (functions: they build
+// on constants of other files, which a constant here could outrun).
+QString SessionsCommand() {
+    return Tmux::ListSessionsCommand();
+}
+QString CatalogueRead() {
+    return THexTransfer::ReadFileCommand(HostPaths::CatalogueFile);
+}
+QString CatalogueExists() {
+    return THexTransfer::ExistsCommand(HostPaths::CatalogueFile);
+}
 const QString CatalogueIcons =
     Q("(LC_ALL=C; k=%1; r() { if [ -f \"$1\" ]; then o=$(xxd -g 1 -ps -l 1048577 \"$1\" "
       "2>/dev/null); s=$?; else o=; s=1; fi; printf '%s %s %s\\n' \"$k\" \"$s\" \"${#o}\"; "
@@ -720,9 +727,9 @@ TEST(Catalogue, ServerListInOneCommandTable) {
         });
         ASSERT_EQ(after.Inner.Commands.size(), 1);
         TFramedCommand expected(MarkerOf(after.Inner.Commands[0]));
-        expected.Add(SessionsCommand, TOutputForm::Text);
-        expected.Add(CatalogueRead, TOutputForm::Bytes);
-        expected.Add(CatalogueExists, TOutputForm::Text);
+        expected.Add(SessionsCommand(), TOutputForm::Text);
+        expected.Add(CatalogueRead(), TOutputForm::Bytes);
+        expected.Add(CatalogueExists(), TOutputForm::Text);
         EXPECT_EQ(after.Inner.Commands[0], expected.Command());
         EXPECT_FALSE(after.Inner.Silents[0]);
 
@@ -842,9 +849,9 @@ TEST(Catalogue, ServerListIconsInOneCommand) {
         const QStringList& commands = runner.Inner.Commands;
         ASSERT_EQ(commands.size(), batchReads > 0 ? 2 : 1);
         TFramedCommand expected(MarkerOf(commands[0]));
-        expected.Add(SessionsCommand, TOutputForm::Text);
-        expected.Add(CatalogueRead, TOutputForm::Bytes);
-        expected.Add(CatalogueExists, TOutputForm::Text);
+        expected.Add(SessionsCommand(), TOutputForm::Text);
+        expected.Add(CatalogueRead(), TOutputForm::Bytes);
+        expected.Add(CatalogueExists(), TOutputForm::Text);
         expected.SetTail(CatalogueIcons.arg(MarkerOf(commands[0])));
         EXPECT_EQ(commands[0], expected.Command());
         if (batchReads > 0) {
@@ -880,7 +887,7 @@ TEST(Catalogue, SessionsWithReadsAlong) {
     EXPECT_THROW(catalogue.LoadSessions({Q("read one"), Q("read two")}, along), Exception);
     ASSERT_EQ(runner.Inner.Commands.size(), 1);
     TFramedCommand expected(MarkerOf(runner.Inner.Commands[0]));
-    expected.Add(SessionsCommand, TOutputForm::Text);
+    expected.Add(SessionsCommand(), TOutputForm::Text);
     expected.Add(Q("read one"), TOutputForm::Bytes);
     expected.Add(Q("read two"), TOutputForm::Bytes);
     EXPECT_EQ(runner.Inner.Commands[0], expected.Command());
@@ -894,7 +901,7 @@ TEST(Catalogue, SessionsWithReadsAlong) {
     runner.Inner.Commands.clear();
     runner.Inner.QueueOk(Q("lobby,5\n"));
     catalogue.LoadSessions({QString(MaxCommandBytes, QLatin1Char('x'))}, along);
-    EXPECT_EQ(runner.Inner.Commands, QStringList{SessionsCommand});
+    EXPECT_EQ(runner.Inner.Commands, QStringList{SessionsCommand()});
     EXPECT_TRUE(along.isEmpty());
     ASSERT_EQ(state.Sessions.size(), 1);
     EXPECT_EQ(state.Sessions[0].ID, Q("lobby"));

@@ -6,7 +6,7 @@
 #include "TestText.h"
 #include "host/SilentAbort.h"
 #include "servers/Console.h"
-#include "servers/ConsoleSend.h"
+#include "servers/Tmux.h"
 
 using namespace korvath;
 using test::Q;
@@ -57,15 +57,9 @@ private:
     std::vector<TConsoleRight> FHeld;
 };
 
-const QString Capture = Q("tmux capture-pane -p -J -t '=survival:' -S -");
+const QString Capture = Tmux::CaptureCommand(Q("survival"));
 
 }  // namespace
-
-TEST(Console, CaptureNamesTheSessionExactly) {
-    EXPECT_EQ(TConsole::CaptureCommand(Q("survival")), Capture);
-    EXPECT_EQ(TConsole::CaptureCommand(Q("my server")),
-              Q("tmux capture-pane -p -J -t '=my server:' -S -"));
-}
 
 // Each case: what the console showed before, the server's state, keep-logs,
 // the capture's answer; what it shows afterwards and whether the view was told.
@@ -313,7 +307,7 @@ TEST(Console, RunConsoleInputActsOnTheTypedWords) {
         EXPECT_EQ(rig.Checked, c.Checked);
         EXPECT_EQ(rig.Actions, *c.Action ? QStringList{Q(c.Action)} : QStringList());
         QStringList expected;
-        if (c.Typed) expected << ConsoleKeysCommand(Q("survival"), Q(c.Text)) << Capture;
+        if (c.Typed) expected << Tmux::SendKeysCommand(Q("survival"), Q(c.Text)) << Capture;
         // The capture after the action (a stopped server needs no command).
         if (!c.Refused && *c.Text && c.Running) expected << Capture;
         EXPECT_EQ(rig.Runner.Commands, expected);
@@ -331,7 +325,7 @@ TEST(Console, SendServerCommandGoesToTheSessionOfItsIndex) {
     EXPECT_TRUE(rig.Runner.Commands.isEmpty());
     rig.Console.SendServerCommand(0, Q("ban Steve"));
     EXPECT_EQ(rig.Runner.Commands,
-              (QStringList{ConsoleKeysCommand(Q("lobby"), Q("ban Steve")), Capture}));
+              (QStringList{Tmux::SendKeysCommand(Q("lobby"), Q("ban Steve")), Capture}));
 
     // Nothing is typed while the selected server is stopped.
     ConsoleRig stopped(false);

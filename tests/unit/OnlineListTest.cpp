@@ -7,16 +7,13 @@
 #include "ScriptedRunner.h"
 #include "TestText.h"
 #include "access/OnlineList.h"
+#include "host/HostPaths.h"
 
 using korvath::test::Q;
 
 using namespace korvath;
 
 namespace {
-
-const QString ReadCommand = Q("xxd -g 1 -ps ~/Servers/Data/Accounts/online.log");
-const QString ExistsCommand =
-    Q("if [ -e ~/Servers/Data/Accounts/online.log ]; then echo present; else echo missing; fi");
 
 // The text a write command carries to the list, or nothing when Command is
 // not a write of the list.
@@ -31,6 +28,8 @@ std::optional<QString> WrittenText(const QString& Command) {
 }
 
 TEST(OnlineList, WritesTheListBackOnlyWhenItWasRead) {
+    const QString readCommand = THexTransfer::ReadFileCommand(HostPaths::OnlineLog);
+    const QString existsCommand = THexTransfer::ExistsCommand(HostPaths::OnlineLog);
     using Reply = test::ScriptedRunner::Reply;
     const Reply failed{false, Q("xxd: online.log: Permission denied"), 2};
     struct Case {
@@ -48,63 +47,63 @@ TEST(OnlineList, WritesTheListBackOnlyWhenItWasRead) {
          Q("b"),
          true,
          true,
-         {ReadCommand},
+         {readCommand},
          Q("a,b,")},
         {"add an ID already there",
          {{true, Q("612c622c\n"), 0}, {true, QString(), 0}},
          Q("b"),
          true,
          true,
-         {ReadCommand},
+         {readCommand},
          Q("a,b,")},
         {"remove from a list read",
          {{true, Q("612c622c\n"), 0}, {true, QString(), 0}},
          Q("a"),
          false,
          true,
-         {ReadCommand},
+         {readCommand},
          Q("b,")},
         {"add, list unreadable",
          {failed, {true, Q("present\n"), 0}},
          Q("c"),
          true,
          false,
-         {ReadCommand, ExistsCommand},
+         {readCommand, existsCommand},
          std::nullopt},
         {"remove, list unreadable",
          {failed, {true, Q("present\n"), 0}},
          Q("a"),
          false,
          false,
-         {ReadCommand, ExistsCommand},
+         {readCommand, existsCommand},
          std::nullopt},
         {"add, list unreadable and the check failed too",
          {failed, failed},
          Q("c"),
          true,
          false,
-         {ReadCommand, ExistsCommand},
+         {readCommand, existsCommand},
          std::nullopt},
         {"add, the host sent no dump",
          {{true, Q("not hex\n"), 0}, {true, Q("present\n"), 0}},
          Q("c"),
          true,
          false,
-         {ReadCommand, ExistsCommand},
+         {readCommand, existsCommand},
          std::nullopt},
         {"add to a list not made yet",
          {failed, {true, Q("missing\n"), 0}, {true, QString(), 0}},
          Q("c"),
          true,
          true,
-         {ReadCommand, ExistsCommand},
+         {readCommand, existsCommand},
          Q("c,")},
         {"add, the write failed",
          {{true, Q("612c\n"), 0}, failed},
          Q("b"),
          true,
          false,
-         {ReadCommand},
+         {readCommand},
          Q("a,b,")},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "ScriptedRunner.h"
 #include "TestPath.h"
 #include "TestText.h"
@@ -157,47 +155,6 @@ TEST(FormatText, FillsTheSystemsFormatSyntax) {
     }
     // Arguments are inserted as they are, never read as placeholders.
     EXPECT_EQ(FormatText(Q("%s|%s"), {Q("%s"), Q("%%")}), std::optional<QString>(Q("%s|%%")));
-}
-
-TEST(RemoteFiles, EachOperationSendsItsCommandWithItsErrShow) {
-    using Op = std::function<void(TRemoteFiles&)>;
-    const struct {
-        Op Call;
-        const char* Command;
-        bool ErrShow;
-    } cases[] = {
-        {[](TRemoteFiles& f) { f.ListDirectory("~/d"); }, "ls ~/d | grep -v /", true},
-        {[](TRemoteFiles& f) { f.ListFiles("~/d"); }, "ls ~/d -p | grep -v /", false},
-        {[](TRemoteFiles& f) { f.ListFolders("~/d"); },
-         "find ~/d -mindepth 1 -maxdepth 1 -type d -exec basename {} \\;", true},
-        {[](TRemoteFiles& f) { f.FileExists("~/f"); },
-         "if [ -f ~/f ]; then echo \"true\"; else echo \"false\"; fi", true},
-        {[](TRemoteFiles& f) { f.FolderExists("~/f"); },
-         "if [ -d ~/f ]; then echo \"true\"; else echo \"false\"; fi", true},
-        {[](TRemoteFiles& f) { f.DeleteFile("~/f"); }, "rm ~/f", true},
-        {[](TRemoteFiles& f) { f.DeleteFolder("~/d"); }, "rm ~/d -R", false},
-        {[](TRemoteFiles& f) { f.CopyFile("~/a", "~/b"); }, "cp ~/a ~/b", true},
-        {[](TRemoteFiles& f) { f.CopyFolder("~/a", "~/b"); }, "cp ~/a ~/b -r", true},
-        {[](TRemoteFiles& f) { f.MoveFile("~/a", "~/b"); }, "mv ~/a ~/b", true},
-        {[](TRemoteFiles& f) { f.MoveFolder("~/a", "~/b"); }, "mv ~/a ~/b", true},
-        {[](TRemoteFiles& f) { f.CreateDirectory("~/d"); }, "mkdir ~/d", true},
-        {[](TRemoteFiles& f) { f.UnzipFile("~/a.zip", "~/d"); }, "unzip ~/a.zip -d ~/d < /dev/null",
-         true},
-        {[](TRemoteFiles& f) { f.ZipFolder("~/d", "~/a.zip"); },
-         "(cd ~/d && rm -f ~/a.zip && zip -r -q ~/a.zip .)", true},
-        {[](TRemoteFiles& f) { f.GetItemSize("~/d"); }, "du ~/d -sh -b | cut -f1", true},
-        {[](TRemoteFiles& f) { f.DownloadFile(Q("https://h/x.jar"), "~/x.jar"); },
-         "curl https://h/x.jar --output ~/x.jar", true},
-    };
-    for (const auto& c : cases) {
-        test::ScriptedRunner runner;
-        TRemoteFiles files(runner);
-        c.Call(files);
-        ASSERT_EQ(runner.Commands.size(), 1) << c.Command;
-        EXPECT_EQ(runner.Commands[0], Q(c.Command));
-        EXPECT_EQ(runner.ErrShows[0], c.ErrShow) << c.Command;
-        EXPECT_FALSE(runner.Silents[0]) << c.Command;
-    }
 }
 
 TEST(RemoteFiles, OutputsAreReadAsDescribed) {

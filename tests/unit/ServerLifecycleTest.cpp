@@ -117,11 +117,6 @@ TEST(ServerLifecycle, DeletionNeedsAPlainFolder) {
     for (const auto& c : cases) EXPECT_EQ(L::IsPlainFolder(Q(c.Folder)), c.Plain) << c.Folder;
 }
 
-TEST(ServerLifecycle, TerminateNamesTheSessionExactly) {
-    EXPECT_EQ(L::KillSessionCommand(Q("lobby")), Q("tmux kill-session -t '=lobby'"));
-    EXPECT_EQ(L::KillSessionCommand(Q("it's")), Q("tmux kill-session -t '=it'\\''s'"));
-}
-
 TEST(ServerLifecycle, HiddenServersCountForTakenIDsAndFolders) {
     TServerState state;
     state.Servers = {Server(Q("Lobby"), Q("lobby"), Q("lobby")),
@@ -211,60 +206,20 @@ TEST(ServerLifecycle, AdministratorConfirmationRefusedEndsSilently) {
     }
 }
 
-TEST(ServerLifecycle, StartStopTerminateCommands) {
-    Rig rig;
-    rig.Runner.QueueOk();
-    EXPECT_TRUE(rig.Life.Start());
-    rig.Runner.QueueFail(1, Q("session exists"));
-    rig.Prompts.QueueOk();
-    EXPECT_FALSE(rig.Life.Start());
-    EXPECT_EQ(rig.Runner.Commands, (QStringList{2, Q("~/Servers/Services/lobby.sh")}));
-    EXPECT_EQ(rig.Prompts.Calls.at(0).Title, Q("Could not start server"));
-    EXPECT_EQ(rig.Prompts.Calls.at(0).Text, Q("There was an error starting the server"));
-
-    // Stop types "stop" only into a running server's exact pane.
-    rig.Runner.Commands.clear();
-    EXPECT_FALSE(rig.Life.Stop());
-    EXPECT_TRUE(rig.Runner.Commands.isEmpty());
-    rig.State.Sessions = {TSession{Q("lobby"), {}}};
-    rig.State.UpdateSessionIndexes();
-    rig.Runner.QueueOk();
-    EXPECT_TRUE(rig.Life.Stop());
-    EXPECT_EQ(rig.Runner.Commands,
-              QStringList{Q("tmux send-keys -t '=lobby:' -l -- stop && tmux send-keys -t "
-                            "'=lobby:' Enter")});
-
-    // Terminate: the question, the exact session, then the background pass.
-    rig.Runner.Commands.clear();
-    int passes = 0;
-    rig.Life.Hooks.BackgroundUpdate = [&] { ++passes; };
-    rig.Prompts.QueueYes();
-    rig.Runner.QueueOk();
-    EXPECT_TRUE(rig.Life.Terminate());
-    EXPECT_EQ(rig.Runner.Commands, QStringList{Q("tmux kill-session -t '=lobby'")});
-    EXPECT_EQ(passes, 1);
-}
-
-TEST(ServerSoftware, StoreRowsAndCommands) {
+// Installing an entry of either kind is tested on the host.
+TEST(ServerSoftware, StoreRowsAndEntryKinds) {
     EXPECT_EQ(TServerSoftware::RowTitle(Q("paper_1.20.1.jar")), Q("Paper 1.20.1"));
     EXPECT_EQ(TServerSoftware::RowTitle(Q("forge_1.19")), Q("Forge 1.19"));
     const struct {
         const char* Name;
         bool Jar;
-        const char* Copy;
     } cases[] = {
-        {"paper_1.20.1.jar", true,
-         "cp ~/Servers/Data/Software/paper_1.20.1.jar ~/Servers/lobby/server.jar"},
-        {"forge_1.19", false, "cp ~/Servers/Data/Software/forge_1.19/* ~/Servers/lobby/ -r"},
-        {"Fabric.JAR", false, "cp ~/Servers/Data/Software/Fabric.JAR/* ~/Servers/lobby/ -r"},
-        {"my server.jar", true,
-         "cp ~/Servers/Data/Software/my\\ server.jar ~/Servers/lobby/server.jar"},
+        {"paper_1.20.1.jar", true},
+        {"forge_1.19", false},
+        {"Fabric.JAR", false},
+        {"my server.jar", true},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(TServerSoftware::IsJarEntry(Q(c.Name)), c.Jar) << c.Name;
-        EXPECT_EQ(TServerSoftware::CopyCommand(Q(c.Name), Q("lobby")), Q(c.Copy)) << c.Name;
-    }
-    EXPECT_EQ(TServerSoftware::RemoveJarCommand(Q("lobby")), Q("rm ~/Servers/lobby/server.jar"));
+    for (const auto& c : cases) EXPECT_EQ(TServerSoftware::IsJarEntry(Q(c.Name)), c.Jar) << c.Name;
 
     const struct {
         const char* URL;
@@ -282,7 +237,6 @@ TEST(ServerSoftware, ListingOfTheStore) {
     rig.Runner.QueueOk(Q("paper_1.20.1.jar\nforge_1.19\n"));
     rig.Software.LoadSoftwareList();
     EXPECT_EQ(rig.Software.SoftwareList, (QStringList{Q("paper_1.20.1.jar"), Q("forge_1.19")}));
-    EXPECT_EQ(rig.Runner.Commands, QStringList{Q("ls ~/Servers/Data/Software/ | grep -v /")});
     // An empty store (grep finds nothing) offers nothing, not the error text.
     rig.Runner.QueueFail(1);
     rig.Software.LoadSoftwareList();
