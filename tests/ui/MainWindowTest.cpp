@@ -142,6 +142,12 @@ private Q_SLOTS:
             ui::LoginDialog login(client.signIn(), w->prompts);
             login.show();
             test::SaveShot(login, "login");
+            ui::ConnectDialog connect(client.signIn(), client.signIn().Credentials());
+            connect.show();
+            test::SaveShot(connect, "login-connect");
+            ui::SecurityLoginDialog security(client.signIn());
+            security.show();
+            test::SaveShot(security, "login-security");
             ui::SplashWindow splash(QStringLiteral("0.1.0"));
             splash.show();
             splash.SetSplashStep(QStringLiteral("Logging in"));
