@@ -11,6 +11,7 @@
 #include "ui/Pictures.h"
 #include "ui/ServerListModel.h"
 #include "ui/Texts.h"
+#include "ui/Theme.h"
 
 namespace korvath::ui {
 
@@ -49,7 +50,7 @@ Sidebar::Sidebar(const TServerState& Servers, QWidget* Parent) : QWidget(Parent)
     auto* top = new QHBoxLayout(FTopStrip);
     top->setContentsMargins(0, 4, 0, 0);
     auto* control = new QLabel(QStringLiteral("Control"), FTopStrip);
-    control->setStyleSheet(QStringLiteral("color: #9aa3ad; font-weight: bold;"));
+    control->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Colors::Dim.name()));
     auto* reload = new QToolButton(FTopStrip);
     reload->setObjectName(QStringLiteral("reloadButton"));
     reload->setText(QStringLiteral("Reload"));

@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <QListView>
-#include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "DemoHost.h"
@@ -13,18 +13,20 @@
 #include "access/IniFile.h"
 #include "access/LoginFiles.h"
 #include "access/SignIn.h"
-#include "app/Client.h"
-#include "host/SilentAbort.h"
 #include "app/BackgroundRefresher.h"
+#include "app/Client.h"
+#include "app/WindowSettings.h"
+#include "host/SilentAbort.h"
 #include "ui/ClientState.h"
+#include "ui/ConnectDialog.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/SecurityLoginDialog.h"
 #include "ui/ServerListModel.h"
 #include "ui/ServerView.h"
 #include "ui/Sidebar.h"
 #include "ui/SplashWindow.h"
 #include "ui/Theme.h"
-#include "app/WindowSettings.h"
 #include "ui/pages/InformationPage.h"
 
 using namespace korvath;
@@ -35,55 +37,20 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
     const test::TTestHost* host = nullptr;
-    QTemporaryDir home;
-
-    QString KnownHosts() const { return home.filePath(QStringLiteral("known_hosts")); }
-
-    void SaveSignIn() {
-        const QString folder = SettingsFolder(home.path());
-        TCredentials c;
-        c.Host = host->Host;
-        c.Port = host->Port;
-        c.Username = host->User;
-        c.Password = host->Password;
-        QVERIFY(WriteLogin(folder + LoginIniName, c));
-        QFile known(KnownHosts());
-        QVERIFY(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        known.write(QStringLiteral("[%1]:%2 %3\n").arg(host->Host).arg(host->Port)
-                        .arg(host->HostKeyLine.section(QLatin1Char(' '), 0, 1)).toUtf8());
-    }
-
-    struct Window {
-        ui::TClientState state;
-        test::ScriptedPrompts prompts;
-        std::unique_ptr<app::Client> client;
-    };
-
-    std::unique_ptr<Window> SignedIn() {
-        auto w = std::make_unique<Window>();
-        w->client = std::make_unique<app::Client>(w->state, &w->prompts);
-        w->client->signIn().DataRoot = home.path();
-        w->client->signIn().KnownHostsFile = KnownHosts();
-        if (!w->client->signIn().BeginLogin()) return nullptr;
-        return w;
-    }
-
-    int Row(const Window& w, const QString& id) const { return w.state.Servers.SearchServerID(id); }
+    test::TWindowHome home;
 
     // The text of an information field by its caption ("Name:", "PVP:", ...).
     static QString InformationText(app::Client& Client, const QString& Caption) {
         return Client.window().serverView()->FindPage<ui::InformationPage>()->FieldText(Caption);
     }
 
-
 private Q_SLOTS:
     void initTestCase() {
         QString why;
         host = test::TTestHost::Get(&why);
         if (host == nullptr) QSKIP(qPrintable(why));
-        QVERIFY(home.isValid());
         test::PrepareDemoHostForWindows();
-        SaveSignIn();
+        QVERIFY(home.Prepare(*host));
     }
 
     void cleanupTestCase() {
@@ -91,7 +58,7 @@ private Q_SLOTS:
     }
 
     void serverListAndInformationPage() {
-        auto w = SignedIn();
+        auto w = home.SignIn();
         QVERIFY(w);
         QVERIFY(w->prompts.Unexpected.isEmpty());
         QCOMPARE(w->state.Runner.LoginMode, 1);
@@ -103,17 +70,19 @@ private Q_SLOTS:
         // The sidebar lists the catalogue with the running marker.
         ui::ServerListModel* model = window.sidebar()->serverListModel();
         QCOMPARE(model->rowCount(), 3);
-        const QStringList names{model->index(0).data().toString(), model->index(1).data().toString(),
+        const QStringList names{model->index(0).data().toString(),
+                                model->index(1).data().toString(),
                                 model->index(2).data().toString()};
         QCOMPARE(names, (QStringList{"Survival World", "Creative Build", "Lobby"}));
-        const int survival = Row(*w, QStringLiteral("survival"));
-        const int lobby = Row(*w, QStringLiteral("lobby"));
+        const int survival = w->Row("survival");
+        const int lobby = w->Row("lobby");
         QVERIFY(model->index(survival).data(ui::ServerListModel::RunningRole).toBool());
         QVERIFY(!model->index(lobby).data(ui::ServerListModel::RunningRole).toBool());
         QCOMPARE(model->index(lobby).data(ui::ServerListModel::DetailRole).toString(),
                  QStringLiteral("ID: lobby, Version: Korvath-standin-1.20.4"));
         // Lobby has its own icon; the others show the default picture.
-        QCOMPARE(model->index(lobby).data(ui::ServerListModel::ImageRole).value<QImage>().size(), QSize(64, 64));
+        QCOMPARE(model->index(lobby).data(ui::ServerListModel::ImageRole).value<QImage>().size(),
+                 QSize(64, 64));
         QVERIFY(!window.serverView()->ServerShown());
 
         // A running server: its status, start date and the settings it wrote on first start.
@@ -121,11 +90,15 @@ private Q_SLOTS:
         QVERIFY(window.serverView()->ServerShown());
         QCOMPARE(window.serverView()->HeaderDetailText(),
                  QStringLiteral("ID: survival, Version: Korvath-standin-1.20.4, Folder: survival"));
-        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Running"));
-        QVERIFY(InformationText(client, QStringLiteral("Start Date:")) != QStringLiteral("Not started"));
-        QCOMPARE(InformationText(client, QStringLiteral("Path Complete")), QStringLiteral("~/Servers/survival/"));
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")),
+                 QStringLiteral("Running"));
+        QVERIFY(InformationText(client, QStringLiteral("Start Date:")) !=
+                QStringLiteral("Not started"));
+        QCOMPARE(InformationText(client, QStringLiteral("Path Complete")),
+                 QStringLiteral("~/Servers/survival/"));
         QCOMPARE(InformationText(client, QStringLiteral("Level Seed:")), QStringLiteral("Not set"));
-        QCOMPARE(InformationText(client, QStringLiteral("Motd:")), QStringLiteral("\"A Minecraft Server\""));
+        QCOMPARE(InformationText(client, QStringLiteral("Motd:")),
+                 QStringLiteral("\"A Minecraft Server\""));
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("true"));
         QVERIFY(!window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("stopButton"))->isEnabled());
@@ -133,8 +106,10 @@ private Q_SLOTS:
 
         // A server never started: no settings file.
         client.SelectServer(lobby);
-        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Stopped"));
-        QCOMPARE(InformationText(client, QStringLiteral("Start Date:")), QStringLiteral("Not started"));
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")),
+                 QStringLiteral("Stopped"));
+        QCOMPARE(InformationText(client, QStringLiteral("Start Date:")),
+                 QStringLiteral("Not started"));
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("Not Found"));
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
         test::SaveShot(window, "main-stopped");
@@ -162,7 +137,7 @@ private Q_SLOTS:
     }
 
     void hiddenServersAreRefused() {
-        auto w = SignedIn();
+        auto w = home.SignIn();
         QVERIFY(w);
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();
@@ -176,7 +151,7 @@ private Q_SLOTS:
         rules.AddServer(lobbyRule);
         client.ReloadServers();
         window.show();
-        const int lobby = Row(*w, QStringLiteral("lobby"));
+        const int lobby = w->Row("lobby");
         QVERIFY(lobby >= 0);
         ui::ServerListModel* model = window.sidebar()->serverListModel();
         QCOMPARE(model->rowCount(), 3);
@@ -193,33 +168,36 @@ private Q_SLOTS:
         const bool finished = RunGuarded([&] { client.SelectServer(hidden); });
         QVERIFY(!finished);  // abandoned after the message
         QCOMPARE(w->state.Servers.SelectedServer, lobby);
-        QCOMPARE(window.findChild<QListView*>(QStringLiteral("serverList"))->currentIndex().row(), lobby);
+        QCOMPARE(window.findChild<QListView*>(QStringLiteral("serverList"))->currentIndex().row(),
+                 lobby);
         QVERIFY(!w->prompts.Calls.empty());
         QCOMPARE(w->prompts.Calls.back().Title, QStringLiteral("Access error"));
-        QCOMPARE(w->prompts.Calls.back().Text, QStringLiteral("You have not been given permission to view this server."));
+        QCOMPARE(w->prompts.Calls.back().Text,
+                 QStringLiteral("You have not been given permission to view this server."));
     }
 
     void backgroundRefreshSeesAServerStop() {
-        auto w = SignedIn();
+        auto w = home.SignIn();
         QVERIFY(w);
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const int survival = Row(*w, QStringLiteral("survival"));
+        const int survival = w->Row("survival");
         QVERIFY(w->state.Servers.Servers[survival].Running());
         client.SelectServer(survival);
         test::HostShell(QStringLiteral("tmux kill-session -t '=survival'"));
         client.BackgroundUpdate();
         QVERIFY(!w->state.Servers.Servers[survival].Running());
-        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Stopped"));
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")),
+                 QStringLiteral("Stopped"));
         test::HostShell(QStringLiteral("~/Servers/Services/survival.sh"));
     }
 
     // What a screen shows comes from one command: the server list, a
     // server's selection, a background pass that refreshes the information page.
     void oneCommandPerScreen() {
-        auto w = SignedIn();
+        auto w = home.SignIn();
         QVERIFY(w);
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();
@@ -251,34 +229,36 @@ private Q_SLOTS:
         client.ReloadServers();
         QCOMPARE(counting->Commands.size(), 1);
         QCOMPARE(window.sidebar()->serverListModel()->rowCount(), 3);
-        const int survival = Row(*w, QStringLiteral("survival"));
+        const int survival = w->Row("survival");
         QVERIFY(w->state.Servers.Servers[survival].Running());
 
         // Selecting reads the properties alone, in one command.
         counting->Commands.clear();
         client.SelectServer(survival);
         QCOMPARE(counting->Commands.size(), 1);
-        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Running"));
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")),
+                 QStringLiteral("Running"));
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("true"));
 
         // The server stops: the pass sees it and shows the page again, its
         // settings read along with the session list.
         test::HostShell(QStringLiteral("tmux kill-session -t '=survival'"));
-        test::HostShell(
-            QStringLiteral("sed -i 's/^pvp=true$/pvp=false/' ~/Servers/survival/server.properties"));
+        test::HostShell(QStringLiteral(
+            "sed -i 's/^pvp=true$/pvp=false/' ~/Servers/survival/server.properties"));
         counting->Commands.clear();
         client.BackgroundUpdate();
         QCOMPARE(counting->Commands.size(), 1);
         QVERIFY(!w->state.Servers.Servers[survival].Running());
-        QCOMPARE(InformationText(client, QStringLiteral("Server Status")), QStringLiteral("Stopped"));
+        QCOMPARE(InformationText(client, QStringLiteral("Server Status")),
+                 QStringLiteral("Stopped"));
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("false"));
         QVERIFY(!w->state.PropertiesAhead);
         // Nothing changed: still one command.
         counting->Commands.clear();
         client.BackgroundUpdate();
         QCOMPARE(counting->Commands.size(), 1);
-        test::HostShell(
-            QStringLiteral("sed -i 's/^pvp=false$/pvp=true/' ~/Servers/survival/server.properties"));
+        test::HostShell(QStringLiteral(
+            "sed -i 's/^pvp=false$/pvp=true/' ~/Servers/survival/server.properties"));
         test::HostShell(QStringLiteral("~/Servers/Services/survival.sh"));
         QVERIFY(w->prompts.Unexpected.isEmpty());
     }
@@ -286,13 +266,13 @@ private Q_SLOTS:
     // A session list that cannot be read says so and keeps the last known
     // states, in the background pass and in a reload.
     void sessionListFailureKeepsStates() {
-        auto w = SignedIn();
+        auto w = home.SignIn();
         QVERIFY(w);
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const int survival = Row(*w, QStringLiteral("survival"));
+        const int survival = w->Row("survival");
         QVERIFY(w->state.Servers.Servers[survival].Running());
         // tmux refuses to run while its socket folder is open to everyone.
         const QString folder = QStringLiteral("/tmp/tmux-$(id -u)");
@@ -315,7 +295,7 @@ private Q_SLOTS:
         client.ReloadServers();
         QCOMPARE(w->prompts.Calls.size(), before + 2);
         QCOMPARE(w->prompts.Calls.back().Title, QStringLiteral("Server list"));
-        QCOMPARE(Row(*w, QStringLiteral("survival")), survival);
+        QCOMPARE(w->Row("survival"), survival);
         QVERIFY(w->state.Servers.Servers[survival].Running());
         QVERIFY(w->prompts.Unexpected.isEmpty());
     }
@@ -332,7 +312,7 @@ private Q_SLOTS:
             {"with no page", {}, false},
         };
         for (const Case& c : cases) {
-            auto w = SignedIn();
+            auto w = home.SignIn();
             QVERIFY(w);
             app::Client& client = *w->client;
             ui::MainWindow& window = client.window();
@@ -346,7 +326,7 @@ private Q_SLOTS:
             client.ReloadServers();
             window.show();
 
-            client.SelectServer(Row(*w, QStringLiteral("lobby")));
+            client.SelectServer(w->Row("lobby"));
             QVERIFY2(window.serverView()->ServerShown(), c.Name);
             auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("serverPages"));
             auto* information = window.serverView()->FindPage<ui::InformationPage>();
@@ -362,7 +342,7 @@ private Q_SLOTS:
     // The background pass runs only while the main window is the active window
     // and no command is busy, and runs again once both hold.
     void backgroundPassWaitsForAnIdleActiveWindow() {
-        auto w = SignedIn();
+        auto w = home.SignIn();
         QVERIFY(w);
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();
@@ -409,7 +389,8 @@ private Q_SLOTS:
             ui::MainWindow window(state, &prompts);
             app::WindowSettings settings(window, state.Access.SettingsFolder);
             settings.FormData(true);  // first run: centred, designed size, defaults
-            QCOMPARE(window.size(), QSize(ui::MainWindow::DesignedWidth, ui::MainWindow::DesignedHeight));
+            QCOMPARE(window.size(),
+                     QSize(ui::MainWindow::DesignedWidth, ui::MainWindow::DesignedHeight));
             QVERIFY(settings.FriendlyConfig());
             QVERIFY(!settings.KeepLogs());
             window.show();
@@ -420,13 +401,18 @@ private Q_SLOTS:
         }
         TIniFile ini(file);
         for (const char* key : {"State", "Left", "Top", "Width", "Height"})
-            QVERIFY2(ini.Value(QStringLiteral("Positions"), QString::fromUtf8(key)).has_value(), key);
+            QVERIFY2(ini.Value(QStringLiteral("Positions"), QString::fromUtf8(key)).has_value(),
+                     key);
         for (const char* key : {"SidebarWidth", "FriendlyConfig", "KeepLogs"})
-            QVERIFY2(ini.Value(QStringLiteral("Settings"), QString::fromUtf8(key)).has_value(), key);
+            QVERIFY2(ini.Value(QStringLiteral("Settings"), QString::fromUtf8(key)).has_value(),
+                     key);
         QCOMPARE(ini.ReadInteger(QStringLiteral("Positions"), QStringLiteral("State"), -1), 0);
         QCOMPARE(ini.ReadInteger(QStringLiteral("Positions"), QStringLiteral("Width"), -1), 900);
-        QCOMPARE(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("SidebarWidth"), -1), 250);
-        QCOMPARE(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("FriendlyConfig"), QString()), QStringLiteral("1"));
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("SidebarWidth"), -1),
+                 250);
+        QCOMPARE(
+            ini.ReadString(QStringLiteral("Settings"), QStringLiteral("FriendlyConfig"), QString()),
+            QStringLiteral("1"));
 
         // Saved maximised: reopens maximised, with the normal bounds kept.
         {
