@@ -299,16 +299,7 @@ private Q_SLOTS:
     void refusedRightAndOnlyPage() {
         auto w = SignedIn();
         QVERIFY(w);
-        TAccess& rules = w->state.Access.UserAccess;
-        rules.Enabled = true;
-        for (const char* id : {"creative", "lobby"}) {
-            TServerAccess rule;
-            rule.ServerID = QString::fromUtf8(id);
-            rule.ViewServer = true;
-            rule.PagesAccess = {TServPageAccess::Configuration};
-            rules.AddServer(rule);
-        }
-        w->client->ReloadServers();
+        w->AllowOnly({"creative", "lobby"}, {TServPageAccess::Configuration});
         w->client->SelectServer(w->Row("creative"));
         QCOMPARE(w->GridValue("motd"), QStringLiteral("A Minecraft Server"));
         auto* motd = w->Editor<QLineEdit>("motd");

@@ -142,14 +142,7 @@ private Q_SLOTS:
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();
         // A user who may see the lobby only.
-        TAccess& rules = w->state.Access.UserAccess;
-        rules.Enabled = true;
-        TServerAccess lobbyRule;
-        lobbyRule.ServerID = QStringLiteral("lobby");
-        lobbyRule.ViewServer = true;
-        lobbyRule.PagesAccess = {TServPageAccess::Information};
-        rules.AddServer(lobbyRule);
-        client.ReloadServers();
+        w->AllowOnly({"lobby"}, {TServPageAccess::Information});
         window.show();
         const int lobby = w->Row("lobby");
         QVERIFY(lobby >= 0);
@@ -316,14 +309,7 @@ private Q_SLOTS:
             QVERIFY(w);
             app::Client& client = *w->client;
             ui::MainWindow& window = client.window();
-            TAccess& rules = w->state.Access.UserAccess;
-            rules.Enabled = true;
-            TServerAccess lobbyRule;
-            lobbyRule.ServerID = QStringLiteral("lobby");
-            lobbyRule.ViewServer = true;
-            lobbyRule.PagesAccess = c.Pages;
-            rules.AddServer(lobbyRule);
-            client.ReloadServers();
+            w->AllowOnly({"lobby"}, c.Pages);
             window.show();
 
             client.SelectServer(w->Row("lobby"));

@@ -7,12 +7,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <initializer_list>
 #include <memory>
 
 #include "DemoHost.h"
 #include "HostTree.h"
 #include "ScriptedPrompts.h"
 #include "TestHost.h"
+#include "access/AccessRules.h"
 #include "access/LoginFiles.h"
 #include "app/Client.h"
 #include "ui/ClientState.h"
@@ -68,6 +70,20 @@ struct TSignedInWindow {
     // Makes Page the current tab of the server view.
     void Open(QWidget* Page) {
         Find<QTabWidget>(QStringLiteral("serverPages"))->setCurrentWidget(Page);
+    }
+    // Turns the access rules on: the user may see only the servers IDs, each
+    // with the pages Pages; then the server list is loaded again.
+    void AllowOnly(std::initializer_list<const char*> IDs, const TServPageAccessSet& Pages) {
+        TAccess& rules = state.Access.UserAccess;
+        rules.Enabled = true;
+        for (const char* id : IDs) {
+            TServerAccess rule;
+            rule.ServerID = QString::fromUtf8(id);
+            rule.ViewServer = true;
+            rule.PagesAccess = Pages;
+            rules.AddServer(rule);
+        }
+        client->ReloadServers();
     }
     // Shows the window, at Size when one is given, and waits until it shows.
     bool Show(QSize Size = {}) {
