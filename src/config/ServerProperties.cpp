@@ -66,4 +66,11 @@ void TServerProperties::LoadServerProperties(const TCommandResult& Read) {
     ServerProperties = ParsePropertiesLines(lines);
 }
 
+void TServerProperties::LoadServerProperties(const std::optional<TPropertiesRead>& Ahead) {
+    if (Ahead && Ahead->Command == ReadCommand())
+        LoadServerProperties(Ahead->Result);
+    else
+        LoadServerProperties();
+}
+
 }  // namespace korvath

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 #include "host/HexTransfer.h"
 #include "servers/ServerRecords.h"
@@ -60,6 +61,10 @@ public:
     // LoadServerProperties from the result of ReadCommand run elsewhere (as a
     // part of a command that read more at once).
     void LoadServerProperties(const TCommandResult& Read);
+    // From Ahead when it is the read of this server's file (its command is
+    // ReadCommand's); otherwise, with none or a read of another server's file,
+    // from the file itself.
+    void LoadServerProperties(const std::optional<TPropertiesRead>& Ahead);
     QString GetServerProperty(const QString& Key) const {
         return FindProperty(ServerProperties, Key);
     }

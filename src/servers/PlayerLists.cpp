@@ -94,7 +94,13 @@ TPlayerLists::TPlayerLists(THexTransfer& Transfer, const TServerState& Servers, 
       FConsole(Console),
       FRequireRight(std::move(RequireRight)),
       FPrompts(Prompts) {
+    Clear();
+}
+
+void TPlayerLists::Clear() {
     for (TPlayerJson& list : PlayerLists) list = TPlayerJson::array();
+    OnlinePlayers.clear();
+    Status.clear();
 }
 
 const TPlayerListTexts& TPlayerLists::Texts(TKind Kind) {

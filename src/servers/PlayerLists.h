@@ -66,6 +66,10 @@ public:
     static const TPlayerListTexts& Texts(TKind Kind);
     static const GameServer::TPlayerListContract& Contract(TKind Kind);
 
+    // Forgets what was read of a server: the four lists empty, no online
+    // players, no status line.
+    void Clear();
+
     // Reads the four files of the selected server. A file that is missing,
     // unreadable, not JSON or not a JSON array gives an empty list.
     void LoadPlayerLists();

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/Theme.h"
+
 namespace korvath::ui {
 
 namespace {
@@ -62,7 +64,7 @@ CreateServerDialog::CreateServerDialog(const QStringList& Software, QWidget* Par
     FProblem = new QLabel(this);
     FProblem->setObjectName(QStringLiteral("problemLabel"));
     FProblem->setWordWrap(true);
-    FProblem->setStyleSheet(QStringLiteral("color: #e0b341;"));
+    FProblem->setStyleSheet(TextColorStyle(Colors::Warning));
     layout->addWidget(FProblem);
     layout->addStretch();
 

@@ -5,6 +5,7 @@
 
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/SecurityLoginDialog.h"
 #include "ui/Sidebar.h"
 
 namespace korvath::ui {

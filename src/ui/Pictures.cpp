@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QToolButton>
 
 static void InitPictureResources() {
     Q_INIT_RESOURCE(pictures);
@@ -45,6 +46,18 @@ QImage BuiltInPicture(TPicture Which, int Size) {
 
 QIcon BuiltInIcon(TPicture Which) {
     return QIcon(PicturePath(Which));
+}
+
+QToolButton* IconButton(const QIcon& Icon, const QString& Name, const QString& ObjectName,
+                        QWidget* Parent) {
+    auto* b = new QToolButton(Parent);
+    b->setObjectName(ObjectName);
+    b->setIcon(Icon);
+    b->setIconSize(QSize(20, 20));
+    b->setAutoRaise(true);
+    b->setToolTip(Name);
+    b->setAccessibleName(Name);
+    return b;
 }
 
 }  // namespace korvath::ui

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "ui/Pictures.h"
+#include "ui/Theme.h"
 
 namespace korvath::ui {
 
@@ -22,16 +23,22 @@ QVariant ServerListModel::data(const QModelIndex& Index, int Role) const {
     if (!Index.isValid() || Index.row() >= FState.Servers.size()) return {};
     const TServer& s = FState.Servers[Index.row()];
     switch (Role) {
-        case Qt::DisplayRole: return s.Name;
-        case DetailRole: return DetailText(s);
-        case RunningRole: return s.Running();
-        case AvailableRole: return s.Avalabile;
-        case ImageRole: return s.Image;
+        case Qt::DisplayRole:
+            return s.Name;
+        case DetailRole:
+            return DetailText(s);
+        case RunningRole:
+            return s.Running();
+        case AvailableRole:
+            return s.Avalabile;
+        case ImageRole:
+            return s.Image;
         case Qt::ToolTipRole:
         case Qt::AccessibleTextRole:
             return s.Name + QStringLiteral(", ") + DetailText(s) +
                    (s.Running() ? QStringLiteral(", running") : QStringLiteral(", stopped"));
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -79,18 +86,21 @@ void ServerItemDelegate::paint(QPainter* P, const QStyleOptionViewItem& Option,
     P->setFont(nameFont);
     P->setPen(Option.palette.color(QPalette::Text));
     const QFontMetrics nm(nameFont);
-    P->drawText(QRect(textRect.left(), textRect.top(), textRect.width(), textRect.height() / 2),
-                Qt::AlignLeft | Qt::AlignBottom,
-                nm.elidedText(Index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width()));
+    P->drawText(
+        QRect(textRect.left(), textRect.top(), textRect.width(), textRect.height() / 2),
+        Qt::AlignLeft | Qt::AlignBottom,
+        nm.elidedText(Index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width()));
 
     QFont detailFont = Option.font;
     detailFont.setPointSizeF(detailFont.pointSizeF() * 0.88);
     P->setFont(detailFont);
-    P->setPen(QColor(0x9a, 0xa3, 0xad));
+    P->setPen(Colors::Dim);
     const QFontMetrics dm(detailFont);
-    P->drawText(QRect(textRect.left(), textRect.center().y() + 2, textRect.width(), textRect.height() / 2),
-                Qt::AlignLeft | Qt::AlignTop,
-                dm.elidedText(Index.data(ServerListModel::DetailRole).toString(), Qt::ElideRight, textRect.width()));
+    P->drawText(
+        QRect(textRect.left(), textRect.center().y() + 2, textRect.width(), textRect.height() / 2),
+        Qt::AlignLeft | Qt::AlignTop,
+        dm.elidedText(Index.data(ServerListModel::DetailRole).toString(), Qt::ElideRight,
+                      textRect.width()));
 
     if (running) {
         const QRect marker(r.right() - 18, r.center().y() - 6, 12, 12);

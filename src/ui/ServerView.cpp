@@ -9,6 +9,7 @@
 #include "host/SilentAbort.h"
 #include "servers/ServerInformation.h"
 #include "session/ClientSession.h"
+#include "ui/Theme.h"
 
 namespace korvath::ui {
 
@@ -19,7 +20,7 @@ ServerView::ServerView(const PageContext& Context, QWidget* Parent)
     auto* none = new QLabel(QStringLiteral("No servers is selected"), this);
     none->setObjectName(QStringLiteral("noServerLabel"));
     none->setAlignment(Qt::AlignCenter);
-    none->setStyleSheet(QStringLiteral("color: #7d858f; font-size: 15pt;"));
+    none->setStyleSheet(QStringLiteral("color: %1; font-size: 15pt;").arg(Colors::Faint.name()));
     addWidget(none);
 
     FServerView = new QWidget(this);
@@ -60,7 +61,7 @@ QWidget* ServerView::BuildHeader(QWidget* Parent) {
     FHeaderName->setFont(nf);
     FHeaderDetail = new QLabel(header);
     FHeaderDetail->setObjectName(QStringLiteral("serverDetailLabel"));
-    FHeaderDetail->setStyleSheet(QStringLiteral("color: #9aa3ad;"));
+    FHeaderDetail->setStyleSheet(TextColorStyle(Colors::Dim));
     FHeaderDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     titles->addStretch();
     titles->addWidget(FHeaderName);
@@ -68,8 +69,9 @@ QWidget* ServerView::BuildHeader(QWidget* Parent) {
     titles->addStretch();
     FHeaderRunning = new QLabel(QStringLiteral("\u25CF Running"), header);
     FHeaderRunning->setObjectName(QStringLiteral("runningMarker"));
-    FHeaderRunning->setStyleSheet(QStringLiteral(
-        "color: #8ee6a5; background: #1f3a28; border-radius: 10px; padding: 3px 10px;"));
+    FHeaderRunning->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
+            .arg(Colors::Running.name(), Colors::RunningMarker.name()));
     h->addWidget(FHeaderIcon);
     h->addLayout(titles, 1);
     h->addWidget(FHeaderRunning, 0, Qt::AlignVCenter);

@@ -11,22 +11,9 @@
 #include "ui/Pictures.h"
 #include "ui/ServerListModel.h"
 #include "ui/Texts.h"
+#include "ui/Theme.h"
 
 namespace korvath::ui {
-
-namespace {
-
-QToolButton* IconButton(TPicture Picture, const QString& Name, QWidget* Parent) {
-    auto* b = new QToolButton(Parent);
-    b->setIcon(BuiltInIcon(Picture));
-    b->setIconSize(QSize(20, 20));
-    b->setAutoRaise(true);
-    b->setToolTip(Name);
-    b->setAccessibleName(Name);
-    return b;
-}
-
-}  // namespace
 
 Sidebar::Sidebar(const TServerState& Servers, QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("sidebar"));
@@ -49,7 +36,7 @@ Sidebar::Sidebar(const TServerState& Servers, QWidget* Parent) : QWidget(Parent)
     auto* top = new QHBoxLayout(FTopStrip);
     top->setContentsMargins(0, 4, 0, 0);
     auto* control = new QLabel(QStringLiteral("Control"), FTopStrip);
-    control->setStyleSheet(QStringLiteral("color: #9aa3ad; font-weight: bold;"));
+    control->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Colors::Dim.name()));
     auto* reload = new QToolButton(FTopStrip);
     reload->setObjectName(QStringLiteral("reloadButton"));
     reload->setText(QStringLiteral("Reload"));
@@ -93,15 +80,15 @@ Sidebar::Sidebar(const TServerState& Servers, QWidget* Parent) : QWidget(Parent)
     newButton->setAccessibleName(QStringLiteral("New"));
     newButton->setToolTip(QStringLiteral("Create a new server"));
     connect(newButton, &QPushButton::clicked, this, &Sidebar::newClicked);
-    auto* users = IconButton(TPicture::Users, QStringLiteral("Users"), FBottomStrip);
-    users->setObjectName(QStringLiteral("usersButton"));
+    auto* users = IconButton(BuiltInIcon(TPicture::Users), QStringLiteral("Users"),
+                             QStringLiteral("usersButton"), FBottomStrip);
     users->setEnabled(false);
     users->setToolTip(QStringLiteral("Users: ") + NotAvailableYet());
-    auto* about = IconButton(TPicture::About, QStringLiteral("About Korvath"), FBottomStrip);
-    about->setObjectName(QStringLiteral("aboutButton"));
+    auto* about = IconButton(BuiltInIcon(TPicture::About), QStringLiteral("About Korvath"),
+                             QStringLiteral("aboutButton"), FBottomStrip);
     connect(about, &QToolButton::clicked, this, &Sidebar::aboutClicked);
-    auto* logOff = IconButton(TPicture::LogOff, QStringLiteral("Log off"), FBottomStrip);
-    logOff->setObjectName(QStringLiteral("logOffButton"));
+    auto* logOff = IconButton(BuiltInIcon(TPicture::LogOff), QStringLiteral("Log off"),
+                              QStringLiteral("logOffButton"), FBottomStrip);
     connect(logOff, &QToolButton::clicked, this, &Sidebar::logOffClicked);
     bottom->addWidget(newButton);
     bottom->addStretch();

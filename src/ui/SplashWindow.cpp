@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/Pictures.h"
+#include "ui/Theme.h"
 
 namespace korvath::ui {
 
@@ -34,7 +35,7 @@ SplashWindow::SplashWindow(const QString& Version, QWidget* Parent)
     auto* engine = new QLabel(QStringLiteral("Engine Version R23"), this);
     auto* version = new QLabel(QStringLiteral("Version ") + Version, this);
     version->setObjectName(QStringLiteral("versionLabel"));
-    for (QLabel* l : {engine, version}) l->setStyleSheet(QStringLiteral("color: #9aa3ad;"));
+    for (QLabel* l : {engine, version}) l->setStyleSheet(TextColorStyle(Colors::Dim));
 
     auto* text = new QVBoxLayout;
     text->addStretch();
@@ -75,7 +76,9 @@ void SplashWindow::SetSplashStep(const QString& Text) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-QString SplashWindow::StepText() const { return FProgress->format(); }
+QString SplashWindow::StepText() const {
+    return FProgress->format();
+}
 
 void SplashWindow::Finish() {
     FFinished = true;
@@ -98,10 +101,10 @@ void SplashWindow::closeEvent(QCloseEvent* Event) {
 void SplashWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, QColor(0x26, 0x2a, 0x30));
-    g.setColorAt(1, QColor(0x17, 0x19, 0x1c));
+    g.setColorAt(0, Colors::SplashTop);
+    g.setColorAt(1, Colors::Base);
     p.fillRect(rect(), g);
-    p.setPen(QColor(0x3a, 0x3e, 0x44));
+    p.setPen(Colors::Light);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

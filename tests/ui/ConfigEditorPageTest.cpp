@@ -42,34 +42,20 @@ class ConfigEditorPageTest : public QObject {
     Q_OBJECT
 
     const test::TTestHost* host = nullptr;
-    QTemporaryDir home;
+    test::TWindowHome home;
     QString creativeFile;  // the game's file of "creative", as the demo left it
 
-    QString KnownHosts() const { return home.filePath(QStringLiteral("known_hosts")); }
-
-    struct Window {
-        TClientSession state;
-        test::ScriptedPrompts prompts;
-        std::unique_ptr<app::Client> client;
-        ui::ConfigEditorPage* page = nullptr;
-
-        ui::MainWindow& window() { return client->window(); }
-        template <typename T>
-        T* Find(const QString& Name) {
-            return window().findChild<T*>(Name);
-        }
-        int Row(const char* ID) const {
-            return state.Servers.SearchServerID(QString::fromUtf8(ID));
-        }
+    struct Window : test::TSignedInWindow {
+        ui::ConfigEditorPage* page() const { return Page<ui::ConfigEditorPage>(); }
         // Selects the server and opens its "Config Editor" page.
         void Open(const char* ID) {
-            client->SelectServer(Row(ID));
-            Find<QTabWidget>(QStringLiteral("serverPages"))->setCurrentWidget(page);
+            Select(ID);
+            TSignedInWindow::Open(page());
             QCoreApplication::processEvents();
         }
         template <typename T>
         T* Editor(const char* Key) {
-            return qobject_cast<T*>(page->PanelWidget(QString::fromUtf8(Key)));
+            return qobject_cast<T*>(page()->PanelWidget(QString::fromUtf8(Key)));
         }
         QString GridValue(const char* Key) {
             auto* grid = Find<QTableWidget>(QStringLiteral("configGrid"));
@@ -81,15 +67,9 @@ class ConfigEditorPageTest : public QObject {
     };
 
     std::unique_ptr<Window> SignedIn() {
-        auto w = std::make_unique<Window>();
-        w->client = std::make_unique<app::Client>(w->state, &w->prompts);
-        w->client->signIn().DataRoot = home.path();
-        w->client->signIn().KnownHostsFile = KnownHosts();
-        if (!w->client->signIn().BeginLogin()) return nullptr;
-        w->page = w->window().serverView()->FindPage<ui::ConfigEditorPage>();
-        w->window().resize(ui::MainWindow::DesignedWidth, ui::MainWindow::DesignedHeight);
-        w->window().show();
-        if (!QTest::qWaitForWindowExposed(&w->window())) return nullptr;
+        auto w = home.SignIn<Window>();
+        if (!w || !w->Show({ui::MainWindow::DesignedWidth, ui::MainWindow::DesignedHeight}))
+            return nullptr;
         return w;
     }
 
@@ -99,27 +79,13 @@ class ConfigEditorPageTest : public QObject {
                 .arg(QString::fromUtf8(Folder)));
     }
 
-
 private Q_SLOTS:
     void initTestCase() {
         QString why;
         host = test::TTestHost::Get(&why);
         if (host == nullptr) QSKIP(qPrintable(why));
-        QVERIFY(home.isValid());
         test::PrepareDemoHostForWindows();
-        TCredentials c;
-        c.Host = host->Host;
-        c.Port = host->Port;
-        c.Username = host->User;
-        c.Password = host->Password;
-        QVERIFY(WriteLogin(SettingsFolder(home.path()) + LoginIniName, c));
-        QFile known(KnownHosts());
-        QVERIFY(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        known.write(QStringLiteral("[%1]:%2 %3\n")
-                        .arg(host->Host)
-                        .arg(host->Port)
-                        .arg(host->HostKeyLine.section(QLatin1Char(' '), 0, 1))
-                        .toUtf8());
+        QVERIFY(home.Prepare(*host));
         creativeFile = HostFile("creative-build");
         QVERIFY(creativeFile.startsWith(QStringLiteral("#Minecraft server properties\n")));
     }
@@ -141,7 +107,7 @@ private Q_SLOTS:
         auto w = SignedIn();
         QVERIFY(w);
         w->Open("creative");
-        ui::ConfigEditorPage& page = *w->page;
+        ui::ConfigEditorPage& page = *w->page();
         QVERIFY(!page.ReadOnly());
         QVERIFY(w->Find<QLabel>(QStringLiteral("readOnlyBanner"))->isHidden());
         auto* save = w->Find<QPushButton>(QStringLiteral("saveButton"));
@@ -247,7 +213,7 @@ private Q_SLOTS:
     void reloadDiscardsEdits() {
         auto w = SignedIn();
         QVERIFY(w);
-        w->page->SetFriendlyMode(true);
+        w->page()->SetFriendlyMode(true);
         w->Open("creative");
         auto* pvp = w->Editor<QCheckBox>("pvp");
         auto* view = w->Find<QScrollArea>(QStringLiteral("friendlyView"));
@@ -287,7 +253,7 @@ private Q_SLOTS:
         auto w = SignedIn();
         QVERIFY(w);
         w->Open("survival");
-        ui::ConfigEditorPage& page = *w->page;
+        ui::ConfigEditorPage& page = *w->page();
         QVERIFY(page.ReadOnly());
         auto* banner = w->Find<QLabel>(QStringLiteral("readOnlyBanner"));
         QVERIFY(banner->isVisible());
@@ -317,11 +283,11 @@ private Q_SLOTS:
         auto w = SignedIn();
         QVERIFY(w);
         w->Open("creative");
-        QVERIFY(w->page->Panel(QStringLiteral("pvp"))->isVisible());
+        QVERIFY(w->page()->Panel(QStringLiteral("pvp"))->isVisible());
         w->Open("lobby");
         QCOMPARE(w->Find<QTableWidget>(QStringLiteral("configGrid"))->rowCount(), 0);
         for (const TConfigPanel& panel : ConfigPanels())
-            QVERIFY2(!w->page->Panel(panel.KeyText())->isVisible(), panel.Key);
+            QVERIFY2(!w->page()->Panel(panel.KeyText())->isVisible(), panel.Key);
         QVERIFY(w->Find<QLabel>(QStringLiteral("noSettingsLabel"))->isVisible());
         QVERIFY(!w->Find<QPushButton>(QStringLiteral("saveButton"))->isEnabled());
         test::SaveShot(w->window(), "config-no-file");
@@ -333,16 +299,7 @@ private Q_SLOTS:
     void refusedRightAndOnlyPage() {
         auto w = SignedIn();
         QVERIFY(w);
-        TAccess& rules = w->state.Access.UserAccess;
-        rules.Enabled = true;
-        for (const char* id : {"creative", "lobby"}) {
-            TServerAccess rule;
-            rule.ServerID = QString::fromUtf8(id);
-            rule.ViewServer = true;
-            rule.PagesAccess = {TServPageAccess::Configuration};
-            rules.AddServer(rule);
-        }
-        w->client->ReloadServers();
+        w->AllowOnly({"creative", "lobby"}, {TServPageAccess::Configuration});
         w->client->SelectServer(w->Row("creative"));
         QCOMPARE(w->GridValue("motd"), QStringLiteral("A Minecraft Server"));
         auto* motd = w->Editor<QLineEdit>("motd");

@@ -35,57 +35,34 @@ class ConsolePageTest : public QObject {
     Q_OBJECT
 
     const test::TTestHost* host = nullptr;
-    QTemporaryDir home;
+    test::TWindowHome home;
 
-    struct Window {
-        TClientSession state;
-        test::ScriptedPrompts prompts;
-        std::unique_ptr<app::Client> client;
+    struct Window : test::TSignedInWindow {
         ui::ConsolePage* page = nullptr;
         QTabWidget* tabs = nullptr;
     };
 
     std::unique_ptr<Window> SignedIn() {
-        const QString folder = SettingsFolder(home.path());
-        TCredentials c;
-        c.Host = host->Host;
-        c.Port = host->Port;
-        c.Username = host->User;
-        c.Password = host->Password;
-        if (!WriteLogin(folder + LoginIniName, c)) return nullptr;
-        QFile known(home.filePath(QStringLiteral("known_hosts")));
-        if (!known.open(QIODevice::WriteOnly | QIODevice::Truncate)) return nullptr;
-        known.write(QStringLiteral("[%1]:%2 %3\n")
-                        .arg(host->Host)
-                        .arg(host->Port)
-                        .arg(host->HostKeyLine.section(QLatin1Char(' '), 0, 1))
-                        .toUtf8());
-        known.close();
-        auto w = std::make_unique<Window>();
-        w->client = std::make_unique<app::Client>(w->state, &w->prompts);
-        w->client->signIn().DataRoot = home.path();
-        w->client->signIn().KnownHostsFile = known.fileName();
-        if (!w->client->signIn().BeginLogin()) return nullptr;
-        w->page = w->client->window().serverView()->FindPage<ui::ConsolePage>();
-        w->tabs = w->client->window().findChild<QTabWidget*>(QStringLiteral("serverPages"));
-        w->client->window().resize(1180, 760);
-        w->client->window().show();
+        auto w = home.SignIn<Window>();
+        if (!w) return nullptr;
+        w->page = w->Page<ui::ConsolePage>();
+        w->tabs = w->Find<QTabWidget>(QStringLiteral("serverPages"));
+        if (!w->Show({1180, 760})) return nullptr;
         return w;
     }
 
-    void Select(Window& w, const char* ID) {
-        w.client->SelectServer(w.state.Servers.SearchServerID(QString::fromUtf8(ID)));
+    void OpenConsole(Window& w, const char* ID) {
+        w.Select(ID);
         w.tabs->setCurrentWidget(w.page);
     }
-
 
 private Q_SLOTS:
     void initTestCase() {
         QString why;
         host = test::TTestHost::Get(&why);
         if (host == nullptr) QSKIP(qPrintable(why));
-        QVERIFY(home.isValid());
         test::PrepareDemoHostForWindows();
+        QVERIFY(home.Prepare(*host));
     }
 
     void cleanupTestCase() {
@@ -95,7 +72,7 @@ private Q_SLOTS:
     void showsTheRunningConsoleAndTypesIntoIt() {
         auto w = SignedIn();
         QVERIFY(w && w->page && w->tabs);
-        Select(*w, "survival");
+        OpenConsole(*w, "survival");
         QPlainTextEdit* output = w->page->outputView();
         QLineEdit* line = w->page->commandLine();
         QVERIFY(output->toPlainText().contains(QStringLiteral("For help, type \"help\"")));
@@ -121,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(output->textCursor().selectedText(), selected);
         QVERIFY(!selected.isEmpty());
         line->setText(QStringLiteral("say second"));
-        QTest::mouseClick(w->client->window().findChild<QPushButton*>(QStringLiteral("runButton")),
+        QTest::mouseClick(w->window().findChild<QPushButton*>(QStringLiteral("runButton")),
                           Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(output->toPlainText().contains(QStringLiteral("[Server] second")),
                                  10000);
@@ -144,28 +121,26 @@ private Q_SLOTS:
         QCOMPARE(line->text(), QStringLiteral("Li"));
         line->clear();
 
-        QTest::mouseClick(
-            w->client->window().findChild<QPushButton*>(QStringLiteral("copyLogsButton")),
-            Qt::LeftButton);
+        QTest::mouseClick(w->window().findChild<QPushButton*>(QStringLiteral("copyLogsButton")),
+                          Qt::LeftButton);
         QCOMPARE(w->prompts.Clipboard, output->toPlainText());
-        test::SaveShot(w->client->window(), "console-running");
+        test::SaveShot(w->window(), "console-running");
 
         // Another page stops the timer; coming back starts it.
-        w->tabs->setCurrentWidget(
-            w->client->window().serverView()->FindPage<ui::InformationPage>());
+        w->tabs->setCurrentWidget(w->window().serverView()->FindPage<ui::InformationPage>());
         QVERIFY(!w->page->UpdateTimerActive());
         w->tabs->setCurrentWidget(w->page);
         QVERIFY(w->page->UpdateTimerActive());
 
         // Keep logs: the check box is the console's.
-        auto* keep = w->client->window().findChild<QCheckBox*>(QStringLiteral("keepLogsCheckBox"));
+        auto* keep = w->window().findChild<QCheckBox*>(QStringLiteral("keepLogsCheckBox"));
         keep->click();
         QVERIFY(w->page->Console().KeepLogs);
         keep->click();
         QVERIFY(!w->page->Console().KeepLogs);
 
         // Picking a stopped server clears the view and the history.
-        Select(*w, "lobby");
+        OpenConsole(*w, "lobby");
         QCOMPARE(output->toPlainText(), QStringLiteral("[Info] Server is offline"));
         QCOMPARE(w->page->Console().CommandHistoryIndex, 0);
         // "start" typed while it is stopped starts it, as the Start button does.
@@ -180,9 +155,9 @@ private Q_SLOTS:
     void playersPageListsAndChangesPlayers() {
         auto w = SignedIn();
         QVERIFY(w && w->page && w->tabs);
-        auto* players = w->client->window().serverView()->FindPage<ui::PlayersPage>();
+        auto* players = w->window().serverView()->FindPage<ui::PlayersPage>();
         QVERIFY(players != nullptr);
-        w->client->SelectServer(w->state.Servers.SearchServerID(QStringLiteral("survival")));
+        w->Select("survival");
         for (const char* name : {"Steve", "Alex"})
             test::HostShell(
                 QStringLiteral("tmux send-keys -t '=survival:' -l 'korvath-test join ") +
@@ -202,7 +177,7 @@ private Q_SLOTS:
         for (QWidget* control : players->findChildren<QWidget*>())
             if (control->focusPolicy() != Qt::NoFocus && control->isVisibleTo(players))
                 QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
-        test::SaveShot(w->client->window(), "players-online");
+        test::SaveShot(w->window(), "players-online");
 
         // The whitelist while running: the game's command, its file read again.
         players->tabs()->setCurrentIndex(1);
@@ -227,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(whitelist->model()->rowCount(), 0);
 
         // A stopped server: offline, and the lists are file edits.
-        w->client->SelectServer(w->state.Servers.SearchServerID(QStringLiteral("creative")));
+        w->Select("creative");
         w->tabs->setCurrentWidget(players);
         QCOMPARE(players->findChild<QStackedWidget*>(QStringLiteral("onlineStack"))
                      ->currentWidget()
@@ -244,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(banned->model()->index(0, 0).data().toString().startsWith(
             QStringLiteral("Griefer - expires: forever")));
         QCOMPARE(w->prompts.Unexpected, QStringList());
-        test::SaveShot(w->client->window(), "players-banned");
+        test::SaveShot(w->window(), "players-banned");
     }
 };
 

@@ -37,23 +37,14 @@ class LifecycleUiTest : public QObject {
     Q_OBJECT
 
     const test::TTestHost* host = nullptr;
-    QTemporaryDir home;
+    test::TWindowHome home;
 
-    struct Window {
-        TClientSession state;
-        test::ScriptedPrompts prompts;
-        std::unique_ptr<app::Client> client;
-    };
-
-    std::unique_ptr<Window> SignedIn() {
-        auto w = std::make_unique<Window>();
-        w->client = std::make_unique<app::Client>(w->state, &w->prompts);
-        w->client->signIn().DataRoot = home.path();
-        w->client->signIn().KnownHostsFile = home.filePath(QStringLiteral("known_hosts"));
-        if (!w->client->signIn().BeginLogin()) return nullptr;
+    std::unique_ptr<test::TSignedInWindow> SignedIn() {
+        auto w = home.SignIn();
+        if (!w) return nullptr;
         // The Security Login confirmed a moment ago.
         w->client->signIn().AdminRecheck.LastSecurityLogin = QDateTime::currentDateTimeUtc();
-        w->client->window().show();
+        w->window().show();
         return w;
     }
 
@@ -77,21 +68,8 @@ private Q_SLOTS:
         QString why;
         host = test::TTestHost::Get(&why);
         if (host == nullptr) QSKIP(qPrintable(why));
-        QVERIFY(home.isValid());
         test::PrepareDemoHostForWindows();
-        TCredentials c;
-        c.Host = host->Host;
-        c.Port = host->Port;
-        c.Username = host->User;
-        c.Password = host->Password;
-        QVERIFY(WriteLogin(SettingsFolder(home.path()) + LoginIniName, c));
-        QFile known(home.filePath(QStringLiteral("known_hosts")));
-        QVERIFY(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        known.write(QStringLiteral("[%1]:%2 %3\n")
-                        .arg(host->Host)
-                        .arg(host->Port)
-                        .arg(host->HostKeyLine.section(QLatin1Char(' '), 0, 1))
-                        .toUtf8());
+        QVERIFY(home.Prepare(*host));
     }
 
     void cleanupTestCase() {
@@ -161,7 +139,7 @@ private Q_SLOTS:
     void newCreatesAServer() {
         auto w = SignedIn();
         QVERIFY(w);
-        ui::MainWindow& window = w->client->window();
+        ui::MainWindow& window = w->window();
         auto* newButton = window.findChild<QPushButton*>(QStringLiteral("newButton"));
         QVERIFY(newButton != nullptr && newButton->isEnabled());
         QCOMPARE(newButton->accessibleName(), QStringLiteral("New"));
@@ -188,7 +166,7 @@ private Q_SLOTS:
         QTest::mouseClick(newButton, Qt::LeftButton);
         QVERIFY(filled);
         QVERIFY(w->prompts.Unexpected.isEmpty());
-        const int row = w->state.Servers.SearchServerID(QStringLiteral("mini-game"));
+        const int row = w->Row("mini-game");
         QVERIFY(row >= 0);
         QCOMPARE(w->state.Servers.Servers[row].Folder, QStringLiteral("Mini-Game"));
         QCOMPARE(window.sidebar()->serverListModel()->rowCount(), 4);
@@ -211,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(software->Caption(), QStringLiteral("Server Software"));
 
         // A stopped server: everything of the management page can be used.
-        client.SelectServer(w->state.Servers.SearchServerID(QStringLiteral("lobby")));
+        w->Select("lobby");
         OpenPage(window, management);
         for (const char* caption :
              {"Delete Server", "Clone Server", "Clone Server Config", "Load new picture",
@@ -238,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(!software->installButton()->isEnabled());
 
         // A running server: delete and the ID and folder changes wait.
-        client.SelectServer(w->state.Servers.SearchServerID(QStringLiteral("survival")));
+        w->Select("survival");
         OpenPage(window, management);
         for (const char* caption : {"Delete Server", "Change Server ID", "Change Folder Name"})
             QVERIFY2(!management->Button(QString::fromUtf8(caption))->isEnabled(), caption);
@@ -260,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(w);
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();
-        client.SelectServer(w->state.Servers.SearchServerID(QStringLiteral("lobby")));
+        w->Select("lobby");
         auto* start = window.findChild<QPushButton*>(QStringLiteral("startButton"));
         auto* terminate = window.findChild<QPushButton*>(QStringLiteral("terminateButton"));
         QVERIFY(start->isEnabled() && !terminate->isEnabled());

@@ -18,8 +18,10 @@
 #include "app/WindowSettings.h"
 #include "host/SilentAbort.h"
 #include "session/ClientSession.h"
+#include "ui/ConnectDialog.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/SecurityLoginDialog.h"
 #include "ui/ServerListModel.h"
 #include "ui/ServerView.h"
 #include "ui/Sidebar.h"
@@ -35,43 +37,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
     const test::TTestHost* host = nullptr;
-    QTemporaryDir home;
-
-    QString KnownHosts() const { return home.filePath(QStringLiteral("known_hosts")); }
-
-    void SaveSignIn() {
-        const QString folder = SettingsFolder(home.path());
-        TCredentials c;
-        c.Host = host->Host;
-        c.Port = host->Port;
-        c.Username = host->User;
-        c.Password = host->Password;
-        QVERIFY(WriteLogin(folder + LoginIniName, c));
-        QFile known(KnownHosts());
-        QVERIFY(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        known.write(QStringLiteral("[%1]:%2 %3\n")
-                        .arg(host->Host)
-                        .arg(host->Port)
-                        .arg(host->HostKeyLine.section(QLatin1Char(' '), 0, 1))
-                        .toUtf8());
-    }
-
-    struct Window {
-        TClientSession state;
-        test::ScriptedPrompts prompts;
-        std::unique_ptr<app::Client> client;
-    };
-
-    std::unique_ptr<Window> SignedIn() {
-        auto w = std::make_unique<Window>();
-        w->client = std::make_unique<app::Client>(w->state, &w->prompts);
-        w->client->signIn().DataRoot = home.path();
-        w->client->signIn().KnownHostsFile = KnownHosts();
-        if (!w->client->signIn().BeginLogin()) return nullptr;
-        return w;
-    }
-
-    int Row(const Window& w, const QString& id) const { return w.state.Servers.SearchServerID(id); }
+    test::TWindowHome home;
 
     // The text of an information field by its caption ("Name:", "PVP:", ...).
     static QString InformationText(app::Client& Client, const QString& Caption) {
@@ -83,9 +49,8 @@ private Q_SLOTS:
         QString why;
         host = test::TTestHost::Get(&why);
         if (host == nullptr) QSKIP(qPrintable(why));
-        QVERIFY(home.isValid());
         test::PrepareDemoHostForWindows();
-        SaveSignIn();
+        QVERIFY(home.Prepare(*host));
     }
 
     void cleanupTestCase() {
@@ -93,7 +58,7 @@ private Q_SLOTS:
     }
 
     void serverListAndInformationPage() {
-        auto w = SignedIn();
+        auto w = home.SignIn();
         QVERIFY(w);
         QVERIFY(w->prompts.Unexpected.isEmpty());
         QVERIFY(w->client->signIn().LoginMode == TLoginMode::HostCredentials);
@@ -109,8 +74,8 @@ private Q_SLOTS:
                                 model->index(1).data().toString(),
                                 model->index(2).data().toString()};
         QCOMPARE(names, (QStringList{"Survival World", "Creative Build", "Lobby"}));
-        const int survival = Row(*w, QStringLiteral("survival"));
-        const int lobby = Row(*w, QStringLiteral("lobby"));
+        const int survival = w->Row("survival");
+        const int lobby = w->Row("lobby");
         QVERIFY(model->index(survival).data(ui::ServerListModel::RunningRole).toBool());
         QVERIFY(!model->index(lobby).data(ui::ServerListModel::RunningRole).toBool());
         QCOMPARE(model->index(lobby).data(ui::ServerListModel::DetailRole).toString(),
@@ -152,6 +117,12 @@ private Q_SLOTS:
             ui::LoginDialog login(client.signIn(), w->prompts);
             login.show();
             test::SaveShot(login, "login");
+            ui::ConnectDialog connect(client.signIn(), client.signIn().Credentials());
+            connect.show();
+            test::SaveShot(connect, "login-connect");
+            ui::SecurityLoginDialog security(client.signIn());
+            security.show();
+            test::SaveShot(security, "login-security");
             ui::SplashWindow splash(QStringLiteral("0.1.0"));
             splash.show();
             splash.SetSplashStep(QStringLiteral("Logging in"));
@@ -166,21 +137,14 @@ private Q_SLOTS:
     }
 
     void hiddenServersAreRefused() {
-        auto w = SignedIn();
+        auto w = home.SignIn();
         QVERIFY(w);
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();
         // A user who may see the lobby only.
-        TAccess& rules = w->state.Access.UserAccess;
-        rules.Enabled = true;
-        TServerAccess lobbyRule;
-        lobbyRule.ServerID = QStringLiteral("lobby");
-        lobbyRule.ViewServer = true;
-        lobbyRule.PagesAccess = {TServPageAccess::Information};
-        rules.AddServer(lobbyRule);
-        client.ReloadServers();
+        w->AllowOnly({"lobby"}, {TServPageAccess::Information});
         window.show();
-        const int lobby = Row(*w, QStringLiteral("lobby"));
+        const int lobby = w->Row("lobby");
         QVERIFY(lobby >= 0);
         ui::ServerListModel* model = window.sidebar()->serverListModel();
         QCOMPARE(model->rowCount(), 3);
@@ -206,13 +170,13 @@ private Q_SLOTS:
     }
 
     void backgroundRefreshSeesAServerStop() {
-        auto w = SignedIn();
+        auto w = home.SignIn();
         QVERIFY(w);
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const int survival = Row(*w, QStringLiteral("survival"));
+        const int survival = w->Row("survival");
         QVERIFY(w->state.Servers.Servers[survival].Running());
         client.SelectServer(survival);
         test::HostShell(QStringLiteral("tmux kill-session -t '=survival'"));
@@ -226,7 +190,7 @@ private Q_SLOTS:
     // What a screen shows comes from one command: the server list, a
     // server's selection, a background pass that refreshes the information page.
     void oneCommandPerScreen() {
-        auto w = SignedIn();
+        auto w = home.SignIn();
         QVERIFY(w);
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();
@@ -258,7 +222,7 @@ private Q_SLOTS:
         client.ReloadServers();
         QCOMPARE(counting->Commands.size(), 1);
         QCOMPARE(window.sidebar()->serverListModel()->rowCount(), 3);
-        const int survival = Row(*w, QStringLiteral("survival"));
+        const int survival = w->Row("survival");
         QVERIFY(w->state.Servers.Servers[survival].Running());
 
         // Selecting reads the properties alone, in one command.
@@ -295,13 +259,13 @@ private Q_SLOTS:
     // A session list that cannot be read says so and keeps the last known
     // states, in the background pass and in a reload.
     void sessionListFailureKeepsStates() {
-        auto w = SignedIn();
+        auto w = home.SignIn();
         QVERIFY(w);
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const int survival = Row(*w, QStringLiteral("survival"));
+        const int survival = w->Row("survival");
         QVERIFY(w->state.Servers.Servers[survival].Running());
         // tmux refuses to run while its socket folder is open to everyone.
         const QString folder = QStringLiteral("/tmp/tmux-$(id -u)");
@@ -324,7 +288,7 @@ private Q_SLOTS:
         client.ReloadServers();
         QCOMPARE(w->prompts.Calls.size(), before + 2);
         QCOMPARE(w->prompts.Calls.back().Title, QStringLiteral("Server list"));
-        QCOMPARE(Row(*w, QStringLiteral("survival")), survival);
+        QCOMPARE(w->Row("survival"), survival);
         QVERIFY(w->state.Servers.Servers[survival].Running());
         QVERIFY(w->prompts.Unexpected.isEmpty());
     }
@@ -341,21 +305,14 @@ private Q_SLOTS:
             {"with no page", {}, false},
         };
         for (const Case& c : cases) {
-            auto w = SignedIn();
+            auto w = home.SignIn();
             QVERIFY(w);
             app::Client& client = *w->client;
             ui::MainWindow& window = client.window();
-            TAccess& rules = w->state.Access.UserAccess;
-            rules.Enabled = true;
-            TServerAccess lobbyRule;
-            lobbyRule.ServerID = QStringLiteral("lobby");
-            lobbyRule.ViewServer = true;
-            lobbyRule.PagesAccess = c.Pages;
-            rules.AddServer(lobbyRule);
-            client.ReloadServers();
+            w->AllowOnly({"lobby"}, c.Pages);
             window.show();
 
-            client.SelectServer(Row(*w, QStringLiteral("lobby")));
+            client.SelectServer(w->Row("lobby"));
             QVERIFY2(window.serverView()->ServerShown(), c.Name);
             auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("serverPages"));
             auto* information = window.serverView()->FindPage<ui::InformationPage>();
@@ -371,7 +328,7 @@ private Q_SLOTS:
     // The background pass runs only while the main window is the active window
     // and no command is busy, and runs again once both hold.
     void backgroundPassWaitsForAnIdleActiveWindow() {
-        auto w = SignedIn();
+        auto w = home.SignIn();
         QVERIFY(w);
         app::Client& client = *w->client;
         ui::MainWindow& window = client.window();

@@ -143,6 +143,31 @@ TEST(PlayerLists, RowsShowTheirNameAndExpiry) {
     EXPECT_EQ(lists.RowCount(TKind::Whitelist), 0);
 }
 
+// Another server's selection forgets what was read: every list empty (and
+// written as an empty array), no online players, no status line.
+TEST(PlayerLists, ClearForgetsTheServerRead) {
+    test::ScriptedRunner runner;
+    THexTransfer transfer(runner);
+    TServerState state;
+    TConsole console(runner, state, [](TConsoleRight) {});
+    test::ScriptedPrompts prompts;
+    TPlayerLists lists(
+        transfer, state, console, [](TConsoleRight) {}, prompts);
+    for (TPlayerJson& list : lists.PlayerLists)
+        list = TPlayerLists::ParseList(Q(R"([{"name":"Steve","ip":"1.2.3.4"}])"));
+    lists.OnlinePlayers = {Q("Steve")};
+    lists.Status = TPlayerLists::StatusText(1, 0);
+    lists.Clear();
+    for (const GameServer::TPlayerListContract& contract : GameServer::PlayerLists) {
+        EXPECT_EQ(lists.RowCount(contract.Kind), 0);
+        EXPECT_EQ(TPlayerLists::ListText(lists.PlayerLists[static_cast<size_t>(contract.Kind)]),
+                  Q("[]"));
+    }
+    EXPECT_TRUE(lists.OnlinePlayers.isEmpty());
+    EXPECT_TRUE(lists.Status.isEmpty());
+    EXPECT_TRUE(runner.Commands.isEmpty());
+}
+
 // Every refusal comes before any question or command; removing tests the
 // right for a click anywhere on the row.
 TEST(PlayerLists, RefusedRightsAskAndSendNothing) {

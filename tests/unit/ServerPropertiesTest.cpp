@@ -184,3 +184,43 @@ TEST(ServerProperties, ReadAheadGivesWhatTheReadGives) {
         EXPECT_EQ(aheadTransfer.LastError, transfer.LastError);
     }
 }
+
+// The information page takes a read made ahead only when it is the read of the
+// file it shows; a read of the server selected before, or none, reads the file.
+TEST(ServerProperties, ReadAheadTakenOnlyForTheSelectedServersFile) {
+    TServerState state;
+    TServer lobby;
+    lobby.Folder = Q("lobby");
+    TServer survival;
+    survival.Folder = Q("survival");
+    state.Servers = {lobby, survival};
+    test::ScriptedRunner none;
+    THexTransfer noTransfer(none);
+    state.SelectedServer = 1;
+    const QString survivalRead = TServerProperties(noTransfer, state).ReadCommand();
+    state.SelectedServer = 0;
+    const QString lobbyRead = TServerProperties(noTransfer, state).ReadCommand();
+    ASSERT_NE(survivalRead, lobbyRead);
+
+    TCommandResult ahead;
+    ahead.OutputBytes = QByteArray("motd=ahead\n").toHex() + '\n';
+    const struct {
+        const char* Name;
+        std::optional<TPropertiesRead> Ahead;
+        bool Reads;  // the file is read by a command of its own
+    } cases[] = {
+        {"the read of the selected server's file", TPropertiesRead{lobbyRead, ahead}, false},
+        {"the read of the server selected before", TPropertiesRead{survivalRead, ahead}, true},
+        {"no read ahead", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ScriptedRunner runner;
+        THexTransfer transfer(runner);
+        TServerProperties file(transfer, state);
+        if (c.Reads) runner.QueueOk(QString::fromLatin1(QByteArray("motd=file\n").toHex()));
+        file.LoadServerProperties(c.Ahead);
+        EXPECT_EQ(runner.Commands, c.Reads ? QStringList{lobbyRead} : QStringList());
+        EXPECT_EQ(file.GetServerProperty(Q("motd")), c.Reads ? Q("file") : Q("ahead"));
+    }
+}

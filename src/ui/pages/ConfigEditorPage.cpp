@@ -21,9 +21,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "access/AccessTable.h"
 #include "host/SilentAbort.h"
 #include "session/ClientSession.h"
+#include "ui/Theme.h"
 
 namespace korvath::ui {
 
@@ -85,9 +85,11 @@ ConfigEditorPage::ConfigEditorPage(const PageContext& Context, QWidget* Parent)
     FBanner->setObjectName(QStringLiteral("readOnlyBanner"));
     FBanner->setAccessibleName(ConfigReadOnlyText);
     FBanner->setWordWrap(true);
-    FBanner->setStyleSheet(QStringLiteral(
-        "color: #f2c96b; background: #3a3020; border: 1px solid #6b5526; border-radius: 6px;"
-        " padding: 8px 12px; font-weight: bold;"));
+    FBanner->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+                       " padding: 8px 12px; font-weight: bold;")
+            .arg(Colors::BannerText.name(), Colors::BannerBackground.name(),
+                 Colors::BannerBorder.name()));
     FBanner->hide();
     layout->addWidget(FBanner);
 
@@ -120,7 +122,8 @@ ConfigEditorPage::ConfigEditorPage(const PageContext& Context, QWidget* Parent)
         this);
     FNoSettings->setObjectName(QStringLiteral("noSettingsLabel"));
     FNoSettings->setWordWrap(true);
-    FNoSettings->setStyleSheet(QStringLiteral("color: #9aa3ad; padding: 4px 2px;"));
+    FNoSettings->setStyleSheet(
+        QStringLiteral("color: %1; padding: 4px 2px;").arg(Colors::Dim.name()));
     FNoSettings->hide();
     layout->addWidget(FNoSettings);
 
@@ -163,8 +166,9 @@ ConfigEditorPage::ConfigEditorPage(const PageContext& Context, QWidget* Parent)
         frame->setProperty("configKey", panel.KeyText());
         frame->setMinimumWidth(PanelMinimumWidth);
         frame->setStyleSheet(
-            QStringLiteral("QFrame#configPanel { background: #2b3036; border: 1px solid #3a4048;"
-                           " border-radius: 6px; }"));
+            QStringLiteral("QFrame#configPanel { background: %1; border: 1px solid %2;"
+                           " border-radius: 6px; }")
+                .arg(Colors::PanelBackground.name(), Colors::PanelBorder.name()));
         auto* v = new QVBoxLayout(frame);
         v->setContentsMargins(12, 9, 12, 11);
         v->setSpacing(2);
@@ -176,7 +180,7 @@ ConfigEditorPage::ConfigEditorPage(const PageContext& Context, QWidget* Parent)
         QFont small = key->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
         key->setFont(small);
-        key->setStyleSheet(QStringLiteral("color: #8b939c;"));
+        key->setStyleSheet(TextColorStyle(Colors::PanelKey));
         QWidget* editor = BuildPanelEditor(panel, frame);
         editor->setAccessibleName(panel.TitleText());
         editor->setAccessibleDescription(panel.KeyText());
@@ -287,10 +291,6 @@ QWidget* ConfigEditorPage::BuildPanelEditor(const TConfigPanel& Setting, QWidget
     return new QWidget(Parent);
 }
 
-QString ConfigEditorPage::Caption() const {
-    return QString::fromUtf8(Info(TServPageAccess::Configuration).Caption);
-}
-
 bool ConfigEditorPage::FriendlyMode() const {
     return FFriendlyMode->isChecked();
 }
@@ -378,7 +378,7 @@ void ConfigEditorPage::FillGrid() {
     for (int i = 0; i < rows.size(); ++i) {
         auto* key = new QTableWidgetItem(rows[i].Key);
         key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        key->setForeground(QColor(0x9a, 0xa3, 0xad));
+        key->setForeground(Colors::Dim);
         FGrid->setItem(i, 0, key);
         auto* value = new QTableWidgetItem(rows[i].Value);
         value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);

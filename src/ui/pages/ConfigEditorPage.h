@@ -27,7 +27,6 @@ public:
     ConfigEditorPage(const PageContext& Context, QWidget* Parent);
 
     TServPageAccess PageAccess() const override { return TServPageAccess::Configuration; }
-    QString Caption() const override;
     QWidget* Widget() override { return this; }
     // Another server's values are dropped; the page loads when it is opened.
     void ShowServer() override;

@@ -11,14 +11,12 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "access/AccessChecks.h"
-#include "access/AccessTable.h"
 #include "host/SilentAbort.h"
 #include "session/ClientSession.h"
+#include "ui/Theme.h"
 
 namespace korvath::ui {
 
@@ -31,23 +29,23 @@ ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
         ConsoleGuard(state.Access.UserAccess, state.Servers, FContext.Prompts));
     FConsole->ShowChange = [this](const TConsoleChange& Change) { ApplyChange(Change); };
     // The typed words "start" and "terminate" act as the buttons of the
-    // server's lifecycle do, with their rights, questions and messages.
-    FConsole->StartServer = [this] {
-        if (FContext.State.Lifecycle)
-            FContext.State.Lifecycle->Start();
-        else
-            FContext.Prompts.ShowMessage(QStringLiteral("Could not start server"),
-                                         QStringLiteral("There was an error starting the server"),
-                                         TMsgKind::Error);
+    // server's lifecycle do, with their rights, questions and messages; an
+    // error message when the client has no lifecycle.
+    const auto lifecycle = [this](TLifecycleAction Action, const QString& Title,
+                                  const QString& Text) {
+        return [this, Action, Title, Text] {
+            if (FContext.State.Lifecycle)
+                (FContext.State.Lifecycle.get()->*Action)();
+            else
+                FContext.Prompts.ShowMessage(Title, Text, TMsgKind::Error);
+        };
     };
-    FConsole->TerminateServer = [this] {
-        if (FContext.State.Lifecycle)
-            FContext.State.Lifecycle->Terminate();
-        else
-            FContext.Prompts.ShowMessage(QStringLiteral("Could not terminate server"),
-                                         QStringLiteral("The server lifecycle is not available."),
-                                         TMsgKind::Error);
-    };
+    FConsole->StartServer =
+        lifecycle(&TServerLifecycle::Start, QStringLiteral("Could not start server"),
+                  QStringLiteral("There was an error starting the server"));
+    FConsole->TerminateServer =
+        lifecycle(&TServerLifecycle::Terminate, QStringLiteral("Could not terminate server"),
+                  QStringLiteral("The server lifecycle is not available."));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 10, 4, 4);
@@ -61,8 +59,10 @@ ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
     FOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FOutput->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     FOutput->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    FOutput->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { background: #14171a; color: #d5dbe1; border: 1px solid #2c3238; }"));
+    FOutput->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; }")
+            .arg(Colors::ConsoleBackground.name(), Colors::ConsoleText.name(),
+                 Colors::ConsoleBorder.name()));
     FOutput->installEventFilter(this);
     layout->addWidget(FOutput, 1);
 
@@ -99,9 +99,9 @@ ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
     bottom->addStretch();
     layout->addLayout(bottom);
 
-    FConsoleUpdate = new QTimer(this);
-    FConsoleUpdate->setObjectName(QStringLiteral("consoleUpdateTimer"));
-    FConsoleUpdate->setInterval(TConsole::UpdateInterval);
+    FConsoleUpdate = std::make_unique<TPageTimer>(*this, QStringLiteral("consoleUpdateTimer"),
+                                                  TConsole::UpdateInterval, FContext.State.Runner,
+                                                  [this] { FConsole->CaptureConsole(); });
 
     connect(FRunButton, &QPushButton::clicked, this, [this] { RunInput(); });
     connect(FCopyButton, &QPushButton::clicked, this, [this] {
@@ -109,14 +109,9 @@ ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
     });
     connect(FKeepLogs, &QCheckBox::toggled, this,
             [this](bool Checked) { FConsole->KeepLogs = Checked; });
-    connect(FConsoleUpdate, &QTimer::timeout, this, [this] { ConsoleUpdateTimer(); });
 }
 
 ConsolePage::~ConsolePage() = default;
-
-QString ConsolePage::Caption() const {
-    return QString::fromUtf8(Info(TServPageAccess::Console).Caption);
-}
 
 bool ConsolePage::KeepLogs() const {
     return FKeepLogs->isChecked();
@@ -128,12 +123,12 @@ void ConsolePage::SetKeepLogs(bool Keep) {
 }
 
 bool ConsolePage::UpdateTimerActive() const {
-    return FConsoleUpdate->isActive();
+    return FConsoleUpdate->Active();
 }
 
 void ConsolePage::ShowServer() {
     // The session list changed, or a server was picked, while the page shows.
-    if (FCurrent) FConsole->CaptureConsole();
+    if (FConsoleUpdate->Current()) FConsole->CaptureConsole();
 }
 
 void ConsolePage::ForgetServer() {
@@ -142,37 +137,20 @@ void ConsolePage::ForgetServer() {
 }
 
 void ConsolePage::BecameCurrent() {
-    FCurrent = true;
-    if (!FPaused) FConsoleUpdate->start();
+    FConsoleUpdate->BecameCurrent();
     FConsole->CaptureConsole();
 }
 
 void ConsolePage::NoLongerCurrent() {
-    FCurrent = false;
-    FConsoleUpdate->stop();
+    FConsoleUpdate->NoLongerCurrent();
 }
 
 void ConsolePage::PauseTimers() {
-    FPaused = true;
-    FConsoleUpdate->stop();
+    FConsoleUpdate->Pause();
 }
 
 void ConsolePage::ResumeTimers() {
-    FPaused = false;
-    if (FCurrent && isVisible()) FConsoleUpdate->start();
-}
-
-void ConsolePage::ConsoleUpdateTimer() {
-    // A tick never runs a command while another is under way.
-    if (FContext.State.Runner.CommandBusy) return;
-    bool failed = false;
-    try {
-        if (!RunGuarded([this] { FConsole->CaptureConsole(); })) failed = true;
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    // Any error switches the timer off until the page is opened again.
-    if (failed) FConsoleUpdate->stop();
+    FConsoleUpdate->Resume();
 }
 
 void ConsolePage::RunInput() {

@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "servers/Console.h"
+#include "ui/PageKit.h"
 #include "ui/pages/ServerPage.h"
 
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
 
 namespace korvath::ui {
 
@@ -25,7 +25,6 @@ public:
     ~ConsolePage() override;
 
     TServPageAccess PageAccess() const override { return TServPageAccess::Console; }
-    QString Caption() const override;
     QWidget* Widget() override { return this; }
     void ShowServer() override;
     void ForgetServer() override;
@@ -49,7 +48,6 @@ protected:
 private:
     void ApplyChange(const TConsoleChange& Change);
     void RunInput();
-    void ConsoleUpdateTimer();
 
     PageContext FContext;
     std::unique_ptr<TConsole> FConsole;
@@ -58,9 +56,7 @@ private:
     QPushButton* FRunButton = nullptr;
     QPushButton* FCopyButton = nullptr;
     QCheckBox* FKeepLogs = nullptr;
-    QTimer* FConsoleUpdate = nullptr;
-    bool FCurrent = false;
-    bool FPaused = false;
+    std::unique_ptr<TPageTimer> FConsoleUpdate;
 };
 
 }  // namespace korvath::ui

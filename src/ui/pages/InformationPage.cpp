@@ -10,21 +10,16 @@
 #include <QWheelEvent>
 #include <utility>
 
-#include "access/AccessTable.h"
 #include "config/ServerProperties.h"
-#include "host/SilentAbort.h"
 #include "servers/ServerInformation.h"
+#include "servers/ServerLifecycle.h"
 #include "session/ClientSession.h"
+#include "ui/PageKit.h"
+#include "ui/Theme.h"
 
 namespace korvath::ui {
 
 namespace {
-
-QLabel* CaptionLabel(const QString& Text, QWidget* Parent) {
-    auto* l = new QLabel(Text, Parent);
-    l->setStyleSheet(QStringLiteral("color: #9aa3ad;"));
-    return l;
-}
 
 QLabel* ValueLabel(const QString& AccessibleName, QWidget* Parent) {
     auto* value = new QLabel(Parent);
@@ -37,50 +32,35 @@ QLabel* ValueLabel(const QString& AccessibleName, QWidget* Parent) {
 
 InformationPage::InformationPage(const PageContext& Context, QWidget* Parent)
     : QScrollArea(Parent), FContext(Context) {
-    setObjectName(QStringLiteral("informationPage"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(this);
-    auto* grid = new QGridLayout(content);
-    grid->setContentsMargins(4, 12, 4, 12);
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(16);
+    QGridLayout* grid = SetUpScrollPage(*this, QStringLiteral("informationPage"));
+    QWidget* content = widget();
 
     auto* server = new QGroupBox(QStringLiteral("Server"), content);
     auto* serverForm = new QFormLayout(server);
     serverForm->setHorizontalSpacing(18);
     for (const QString& caption : TServerInformation::ServerFieldCaptions())
-        serverForm->addRow(CaptionLabel(caption, server), AddValue(caption, server));
+        serverForm->addRow(DimLabel(caption, server), AddValue(caption, server));
 
     auto* status = new QGroupBox(QStringLiteral("Status"), content);
     auto* statusLayout = new QVBoxLayout(status);
     auto* statusForm = new QFormLayout;
     statusForm->setHorizontalSpacing(18);
     for (const QString& caption : TServerInformation::StatusFieldCaptions())
-        statusForm->addRow(CaptionLabel(caption, status), AddValue(caption, status));
+        statusForm->addRow(DimLabel(caption, status), AddValue(caption, status));
     statusLayout->addLayout(statusForm);
     auto* buttons = new QHBoxLayout;
-    FStartButton = new QPushButton(QStringLiteral("Start"), status);
-    FStartButton->setObjectName(QStringLiteral("startButton"));
-    FStopButton = new QPushButton(QStringLiteral("Stop"), status);
-    FStopButton->setObjectName(QStringLiteral("stopButton"));
-    FTerminateButton = new QPushButton(QStringLiteral("Terminate"), status);
-    FTerminateButton->setObjectName(QStringLiteral("terminateButton"));
+    using L = TServerLifecycle;
+    FStartButton = LifecycleButton(FContext.State, QStringLiteral("Start"),
+                                   QStringLiteral("startButton"), &L::Start, status);
+    FStopButton = LifecycleButton(FContext.State, QStringLiteral("Stop"),
+                                  QStringLiteral("stopButton"), &L::Stop, status);
+    FTerminateButton = LifecycleButton(FContext.State, QStringLiteral("Terminate"),
+                                       QStringLiteral("terminateButton"), &L::Terminate, status);
     FTerminateButton->setToolTip(QStringLiteral("End the server at once, without saving"));
     for (QPushButton* b : {FStartButton, FStopButton, FTerminateButton}) {
-        b->setAccessibleName(b->text());
         b->setMinimumWidth(90);
         buttons->addWidget(b);
     }
-    const auto act = [this](bool (TServerLifecycle::*Action)()) {
-        RunGuarded([this, Action] {
-            if (FContext.State.Lifecycle) (FContext.State.Lifecycle.get()->*Action)();
-        });
-    };
-    connect(FStartButton, &QPushButton::clicked, this, [act] { act(&TServerLifecycle::Start); });
-    connect(FStopButton, &QPushButton::clicked, this, [act] { act(&TServerLifecycle::Stop); });
-    connect(FTerminateButton, &QPushButton::clicked, this,
-            [act] { act(&TServerLifecycle::Terminate); });
     buttons->addStretch();
     statusLayout->addLayout(buttons);
     statusLayout->addStretch();
@@ -95,7 +75,7 @@ InformationPage::InformationPage(const PageContext& Context, QWidget* Parent)
         const QString& caption = settingCaptions[i];
         auto* value = ValueLabel(caption.trimmed(), settings);
         const int col = (i / half) * 2;
-        settingsGrid->addWidget(CaptionLabel(caption, settings), i % half, col);
+        settingsGrid->addWidget(DimLabel(caption, settings), i % half, col);
         settingsGrid->addWidget(value, i % half, col + 1);
         FFields.insert(caption, value);
     }
@@ -108,17 +88,12 @@ InformationPage::InformationPage(const PageContext& Context, QWidget* Parent)
     grid->setRowStretch(2, 1);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
-    setWidget(content);
 }
 
 QLabel* InformationPage::AddValue(const QString& FieldCaption, QWidget* Parent) {
     QLabel* value = ValueLabel(FieldCaption, Parent);
     FFields.insert(FieldCaption, value);
     return value;
-}
-
-QString InformationPage::Caption() const {
-    return QString::fromUtf8(Info(TServPageAccess::Information).Caption);
 }
 
 QString InformationPage::FieldText(const QString& FieldCaption) const {
@@ -131,19 +106,14 @@ void InformationPage::ShowServer() {
     for (const QList<TInformationField>* group : {&info.ServerFields, &info.StatusFields})
         for (const TInformationField& field : *group) FFields[field.Caption]->setText(field.Value);
     FFields[QStringLiteral("Server Status")]->setStyleSheet(
-        info.Running ? QStringLiteral("color: #8ee6a5; font-weight: bold;")
-                     : QStringLiteral("color: #e0b341; font-weight: bold;"));
+        QStringLiteral("color: %1; font-weight: bold;")
+            .arg((info.Running ? Colors::Running : Colors::Warning).name()));
     FStartButton->setEnabled(!info.Running);
     FStopButton->setEnabled(info.Running);
     FTerminateButton->setEnabled(info.Running);
 
     TServerProperties properties(FContext.State.Transfer, FContext.State.Servers);
-    const std::optional<TPropertiesRead> ahead =
-        std::exchange(FContext.State.PropertiesAhead, std::nullopt);
-    if (ahead && ahead->Command == properties.ReadCommand())
-        properties.LoadServerProperties(ahead->Result);
-    else
-        properties.LoadServerProperties();
+    properties.LoadServerProperties(std::exchange(FContext.State.PropertiesAhead, std::nullopt));
     const auto property = [&properties](const QString& Key) {
         return properties.GetServerProperty(Key);
     };

@@ -18,7 +18,6 @@ public:
     InformationPage(const PageContext& Context, QWidget* Parent);
 
     TServPageAccess PageAccess() const override { return TServPageAccess::Information; }
-    QString Caption() const override;
     QWidget* Widget() override { return this; }
     void ShowServer() override;
 

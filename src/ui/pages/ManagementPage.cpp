@@ -7,18 +7,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "access/AccessTable.h"
-#include "host/SilentAbort.h"
+#include "servers/ServerLifecycle.h"
 #include "session/ClientSession.h"
+#include "ui/PageKit.h"
+#include "ui/Theme.h"
 
 namespace korvath::ui {
 
 namespace {
 
 QLabel* Note(const QString& Text, QWidget* Parent) {
-    auto* l = new QLabel(Text, Parent);
+    QLabel* l = DimLabel(Text, Parent);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: #9aa3ad;"));
     return l;
 }
 
@@ -26,14 +26,8 @@ QLabel* Note(const QString& Text, QWidget* Parent) {
 
 ManagementPage::ManagementPage(const PageContext& Context, QWidget* Parent)
     : QScrollArea(Parent), FContext(Context) {
-    setObjectName(QStringLiteral("managementPage"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(this);
-    auto* grid = new QGridLayout(content);
-    grid->setContentsMargins(4, 12, 4, 12);
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(16);
+    QGridLayout* grid = SetUpScrollPage(*this, QStringLiteral("managementPage"));
+    QWidget* content = widget();
 
     using L = TServerLifecycle;
 
@@ -101,7 +95,8 @@ ManagementPage::ManagementPage(const PageContext& Context, QWidget* Parent)
              removal));
     QPushButton* del = AddButton(QStringLiteral("Delete Server"), QStringLiteral("deleteButton"),
                                  &L::Delete, removal);
-    del->setStyleSheet(QStringLiteral("QPushButton:enabled { color: #ff8a80; }"));
+    del->setStyleSheet(
+        QStringLiteral("QPushButton:enabled { color: %1; }").arg(Colors::Danger.name()));
     removalLayout->addWidget(del, 0, Qt::AlignLeft);
 
     FStoppedNote = new QLabel(
@@ -110,7 +105,7 @@ ManagementPage::ManagementPage(const PageContext& Context, QWidget* Parent)
         content);
     FStoppedNote->setObjectName(QStringLiteral("runningNoteLabel"));
     FStoppedNote->setWordWrap(true);
-    FStoppedNote->setStyleSheet(QStringLiteral("color: #e0b341;"));
+    FStoppedNote->setStyleSheet(TextColorStyle(Colors::Warning));
     FStoppedOnly = {del, changeID, changeFolder};
 
     grid->addWidget(FStoppedNote, 0, 0, 1, 2);
@@ -121,25 +116,13 @@ ManagementPage::ManagementPage(const PageContext& Context, QWidget* Parent)
     grid->setRowStretch(4, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    setWidget(content);
 }
 
 QPushButton* ManagementPage::AddButton(const QString& ButtonCaption, const QString& ObjectName,
-                                       bool (TServerLifecycle::*Action)(), QWidget* Parent) {
-    auto* b = new QPushButton(ButtonCaption, Parent);
-    b->setObjectName(ObjectName);
-    b->setAccessibleName(ButtonCaption);
-    connect(b, &QPushButton::clicked, this, [this, Action] {
-        RunGuarded([this, Action] {
-            if (FContext.State.Lifecycle) (FContext.State.Lifecycle.get()->*Action)();
-        });
-    });
+                                       TLifecycleAction Action, QWidget* Parent) {
+    QPushButton* b = LifecycleButton(FContext.State, ButtonCaption, ObjectName, Action, Parent);
     FButtons.append(b);
     return b;
-}
-
-QString ManagementPage::Caption() const {
-    return QString::fromUtf8(Info(TServPageAccess::Management).Caption);
 }
 
 QPushButton* ManagementPage::Button(const QString& ButtonCaption) const {

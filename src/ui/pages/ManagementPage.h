@@ -2,7 +2,7 @@
 
 #include <QScrollArea>
 
-#include "servers/ServerLifecycle.h"
+#include "ui/PageKit.h"
 #include "ui/pages/ServerPage.h"
 
 class QLabel;
@@ -19,7 +19,6 @@ public:
     ManagementPage(const PageContext& Context, QWidget* Parent);
 
     TServPageAccess PageAccess() const override { return TServPageAccess::Management; }
-    QString Caption() const override;
     QWidget* Widget() override { return this; }
     void ShowServer() override;
     void BecameCurrent() override;
@@ -29,7 +28,7 @@ public:
 
 private:
     QPushButton* AddButton(const QString& ButtonCaption, const QString& ObjectName,
-                           bool (TServerLifecycle::*Action)(), QWidget* Parent);
+                           TLifecycleAction Action, QWidget* Parent);
     void EnableByRunningState();
 
     PageContext FContext;

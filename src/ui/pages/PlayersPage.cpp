@@ -13,13 +13,12 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "access/AccessChecks.h"
-#include "access/AccessTable.h"
 #include "host/SilentAbort.h"
 #include "servers/ServerPictures.h"
 #include "session/ClientSession.h"
+#include "ui/Theme.h"
 
 namespace korvath::ui {
 
@@ -37,6 +36,16 @@ TKind KindOfTab(int Tab) {
     return static_cast<TKind>(Tab - 1);
 }
 
+// The heading of a tab, bold and a little larger.
+QLabel* TabHeading(const QString& Text, QWidget* Tab) {
+    auto* heading = new QLabel(Text, Tab);
+    QFont hf = heading->font();
+    hf.setBold(true);
+    hf.setPointSizeF(hf.pointSizeF() * 1.2);
+    heading->setFont(hf);
+    return heading;
+}
+
 // Draws a row: head, name, detail, and the labels at the right end.
 class PlayerRowDelegate final : public QStyledItemDelegate {
 public:
@@ -52,9 +61,9 @@ public:
         Painter->save();
         const QRect r = Option.rect;
         if (Option.state & QStyle::State_Selected)
-            Painter->fillRect(r, QColor(0x2d, 0x4a, 0x36));
+            Painter->fillRect(r, Colors::RowSelected);
         else if (Option.state & QStyle::State_MouseOver)
-            Painter->fillRect(r, QColor(0x26, 0x2b, 0x30));
+            Painter->fillRect(r, Colors::RowHovered);
         int x = r.left() + 8;
         const QImage head = Index.data(PlayerRowsModel::HeadRole).value<QImage>();
         if (!head.isNull()) {
@@ -66,7 +75,7 @@ public:
         QFont bold = Option.font;
         bold.setBold(true);
         Painter->setFont(bold);
-        Painter->setPen(QColor(0xe6, 0xea, 0xee));
+        Painter->setPen(Colors::RowName);
         const QString name = Index.data(PlayerRowsModel::NameRole).toString();
         const QRect nameRect(x, r.top(), r.width(), r.height());
         Painter->drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft, name);
@@ -74,7 +83,7 @@ public:
         const QString detail = Index.data(PlayerRowsModel::DetailRole).toString();
         if (!detail.isEmpty()) {
             Painter->setFont(Option.font);
-            Painter->setPen(QColor(0x9a, 0xa3, 0xad));
+            Painter->setPen(Colors::Dim);
             Painter->drawText(QRect(x, r.top(), r.width(), r.height()),
                               Qt::AlignVCenter | Qt::AlignLeft, detail);
         }
@@ -83,9 +92,9 @@ public:
         for (int i = 0; i < labels.size(); ++i) {
             const QRect label = PlayersPage::LabelRect(*FView, r, i);
             Painter->setPen(Qt::NoPen);
-            Painter->setBrush(QColor(0x3a, 0x2a, 0x2c));
+            Painter->setBrush(Colors::RowLabel);
             Painter->drawRoundedRect(label.adjusted(0, 8, 0, -8), 6, 6);
-            Painter->setPen(QColor(0xf0, 0xb4, 0xb4));
+            Painter->setPen(Colors::RowLabelText);
             Painter->drawText(label, Qt::AlignCenter, labels[i]);
         }
         Painter->restore();
@@ -170,10 +179,9 @@ PlayersPage::PlayersPage(const PageContext& Context, TConsole& Console, QWidget*
         });
     });
 
-    FOnlineUpdate = new QTimer(this);
-    FOnlineUpdate->setObjectName(QStringLiteral("onlineUpdateTimer"));
-    FOnlineUpdate->setInterval(TPlayerLists::OnlineUpdateInterval);
-    connect(FOnlineUpdate, &QTimer::timeout, this, [this] { OnlineUpdateTimer(); });
+    FOnlineUpdate = std::make_unique<TPageTimer>(
+        *this, QStringLiteral("onlineUpdateTimer"), TPlayerLists::OnlineUpdateInterval,
+        FContext.State.Runner, [this] { OnlineUpdateTick(); });
 }
 
 PlayersPage::~PlayersPage() = default;
@@ -192,14 +200,9 @@ QWidget* PlayersPage::BuildOnlineTab() {
     auto* tab = new QWidget(this);
     auto* layout = new QVBoxLayout(tab);
     auto* head = new QHBoxLayout;
-    auto* heading = new QLabel(QStringLiteral("Online players"), tab);
-    QFont hf = heading->font();
-    hf.setBold(true);
-    hf.setPointSizeF(hf.pointSizeF() * 1.2);
-    heading->setFont(hf);
-    FStatus = new QLabel(tab);
+    QLabel* heading = TabHeading(QStringLiteral("Online players"), tab);
+    FStatus = DimLabel(QString(), tab);
     FStatus->setObjectName(QStringLiteral("onlineStatusLabel"));
-    FStatus->setStyleSheet(QStringLiteral("color: #9aa3ad;"));
     head->addWidget(heading);
     head->addStretch();
     head->addWidget(FStatus);
@@ -220,7 +223,7 @@ QWidget* PlayersPage::BuildOnlineTab() {
     auto* offline = new QLabel(TPlayerLists::OfflineText, FOnlineStack);
     offline->setObjectName(QStringLiteral("offlineLabel"));
     offline->setAlignment(Qt::AlignCenter);
-    offline->setStyleSheet(QStringLiteral("color: #7d858f; font-size: 13pt;"));
+    offline->setStyleSheet(QStringLiteral("color: %1; font-size: 13pt;").arg(Colors::Faint.name()));
     FOnlineStack->addWidget(view);
     FOnlineStack->addWidget(offline);
     layout->addWidget(FOnlineStack, 1);
@@ -233,11 +236,7 @@ QWidget* PlayersPage::BuildListTab(TKind Kind) {
     auto* tab = new QWidget(this);
     auto* layout = new QVBoxLayout(tab);
     auto* head = new QHBoxLayout;
-    auto* heading = new QLabel(texts.Heading, tab);
-    QFont hf = heading->font();
-    hf.setBold(true);
-    hf.setPointSizeF(hf.pointSizeF() * 1.2);
-    heading->setFont(hf);
+    QLabel* heading = TabHeading(texts.Heading, tab);
     auto* add = new QPushButton(texts.AddButton, tab);
     add->setObjectName(QStringLiteral("addButton%1").arg(static_cast<int>(Kind)));
     add->setAccessibleName(texts.AddButton);
@@ -289,12 +288,8 @@ void PlayersPage::RefreshViews() {
     FOnlineStack->setCurrentIndex(FLists->ServerRuns() ? 0 : 1);
 }
 
-QString PlayersPage::Caption() const {
-    return QString::fromUtf8(Info(TServPageAccess::Players).Caption);
-}
-
 bool PlayersPage::OnlineTimerActive() const {
-    return FOnlineUpdate->isActive();
+    return FOnlineUpdate->Active();
 }
 
 void PlayersPage::ShowServer() {
@@ -302,15 +297,12 @@ void PlayersPage::ShowServer() {
 }
 
 void PlayersPage::ForgetServer() {
-    for (TPlayerJson& list : FLists->PlayerLists) list = TPlayerJson::array();
-    FLists->OnlinePlayers.clear();
-    FLists->Status.clear();
+    FLists->Clear();
     RefreshViews();
 }
 
 void PlayersPage::BecameCurrent() {
-    FCurrent = true;
-    if (!FPaused) FOnlineUpdate->start();
+    FOnlineUpdate->BecameCurrent();
     if (!FContext.State.Servers.HasSelection()) return;
     FLists->LoadPlayerLists();
     FLists->UpdateOnlinePlayers();
@@ -320,34 +312,22 @@ void PlayersPage::BecameCurrent() {
 }
 
 void PlayersPage::NoLongerCurrent() {
-    FCurrent = false;
-    FOnlineUpdate->stop();
+    FOnlineUpdate->NoLongerCurrent();
 }
 
 void PlayersPage::PauseTimers() {
-    FPaused = true;
-    FOnlineUpdate->stop();
+    FOnlineUpdate->Pause();
 }
 
 void PlayersPage::ResumeTimers() {
-    FPaused = false;
-    if (FCurrent && isVisible()) FOnlineUpdate->start();
+    FOnlineUpdate->Resume();
 }
 
-void PlayersPage::OnlineUpdateTimer() {
-    if (FContext.State.Runner.CommandBusy) return;
+// The online list is read again while it shows.
+void PlayersPage::OnlineUpdateTick() {
     if (!FContext.State.Servers.HasSelection() || FTabs->currentIndex() != OnlineTab) return;
-    bool failed = false;
-    try {
-        if (!RunGuarded([this] {
-                FLists->UpdateOnlinePlayers();
-                RefreshViews();
-            }))
-            failed = true;
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    if (failed) FOnlineUpdate->stop();
+    FLists->UpdateOnlinePlayers();
+    RefreshViews();
 }
 
 QRect PlayersPage::LabelRect(const QListView& View, const QRect& RowRect, int Label) {

@@ -8,6 +8,7 @@
 
 #include "heads/PlayerHeads.h"
 #include "servers/PlayerLists.h"
+#include "ui/PageKit.h"
 #include "ui/pages/ServerPage.h"
 
 class QLabel;
@@ -15,7 +16,6 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
-class QTimer;
 
 namespace korvath::ui {
 
@@ -58,7 +58,6 @@ public:
     ~PlayersPage() override;
 
     TServPageAccess PageAccess() const override { return TServPageAccess::Players; }
-    QString Caption() const override;
     QWidget* Widget() override { return this; }
     void ShowServer() override;
     void ForgetServer() override;
@@ -85,7 +84,7 @@ private:
     QWidget* BuildOnlineTab();
     QWidget* BuildListTab(TPlayerLists::TKind Kind);
     void RefreshViews();
-    void OnlineUpdateTimer();
+    void OnlineUpdateTick();
     void RowClicked(int Tab, int Row, int X);
 
     PageContext FContext;
@@ -96,9 +95,7 @@ private:
     QStackedWidget* FOnlineStack = nullptr;
     std::array<QListView*, 5> FViews{};
     std::array<PlayerRowsModel*, 5> FModels{};
-    QTimer* FOnlineUpdate = nullptr;
-    bool FCurrent = false;
-    bool FPaused = false;
+    std::unique_ptr<TPageTimer> FOnlineUpdate;
 };
 
 }  // namespace korvath::ui

@@ -29,14 +29,17 @@ struct PageContext {
 };
 
 // One page (tab) of the server view. The page's widget belongs to the tab
-// widget; the view only calls these.
+// widget; the view only calls these. What pages build themselves from is in
+// ui/PageKit.h.
 class ServerPage {
 public:
     virtual ~ServerPage() = default;
 
     // The page-access right a user needs to see this page.
     virtual TServPageAccess PageAccess() const = 0;
-    virtual QString Caption() const = 0;
+    // The tab's text: by default the caption of PageAccess in the access
+    // table (the page kit defines it).
+    virtual QString Caption() const;
     virtual QWidget* Widget() = 0;
 
     // Fills the page from the selected server (there is one).

@@ -12,11 +12,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "access/AccessTable.h"
 #include "host/SilentAbort.h"
 #include "servers/ServerSoftware.h"
 #include "session/ClientSession.h"
+#include "ui/PageKit.h"
 #include "ui/Pictures.h"
+#include "ui/Theme.h"
 
 namespace korvath::ui {
 
@@ -54,31 +55,12 @@ public:
         Painter->setFont(Option.font);
         // Dim on the list's background, readable on the selection's.
         const bool selected = Option.state & QStyle::State_Selected;
-        Painter->setPen(selected ? Option.palette.color(QPalette::HighlightedText)
-                                 : QColor(0x9a, 0xa3, 0xad));
+        Painter->setPen(selected ? Option.palette.color(QPalette::HighlightedText) : Colors::Dim);
         Painter->drawText(QRect(r.left(), r.top() + h, r.width(), h),
                           Qt::AlignVCenter | Qt::AlignLeft, Index.data(NameRole).toString());
         Painter->restore();
     }
 };
-
-QToolButton* IconButton(const QIcon& Icon, const QString& Name, const QString& ObjectName,
-                        QWidget* Parent) {
-    auto* b = new QToolButton(Parent);
-    b->setObjectName(ObjectName);
-    b->setIcon(Icon);
-    b->setIconSize(QSize(20, 20));
-    b->setAutoRaise(true);
-    b->setToolTip(Name);
-    b->setAccessibleName(Name);
-    return b;
-}
-
-QLabel* CaptionLabel(const QString& Text, QWidget* Parent) {
-    auto* l = new QLabel(Text, Parent);
-    l->setStyleSheet(QStringLiteral("color: #9aa3ad;"));
-    return l;
-}
 
 }  // namespace
 
@@ -98,8 +80,8 @@ SoftwarePage::SoftwarePage(const PageContext& Context, QWidget* Parent)
     FSoftware = new QLabel(current);
     FSoftware->setAccessibleName(QStringLiteral("Software Version:"));
     FSoftware->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow(CaptionLabel(QStringLiteral("Minecraft Server:"), current), FVersion);
-    form->addRow(CaptionLabel(QStringLiteral("Software Version:"), current), FSoftware);
+    form->addRow(DimLabel(QStringLiteral("Minecraft Server:"), current), FVersion);
+    form->addRow(DimLabel(QStringLiteral("Software Version:"), current), FSoftware);
     layout->addWidget(current);
 
     auto* store = new QGroupBox(this);
@@ -163,10 +145,6 @@ SoftwarePage::SoftwarePage(const PageContext& Context, QWidget* Parent)
             ShowSoftwareInfo();
         });
     });
-}
-
-QString SoftwarePage::Caption() const {
-    return QString::fromUtf8(Info(TServPageAccess::Software).Caption);
 }
 
 QString SoftwarePage::VersionText() const {

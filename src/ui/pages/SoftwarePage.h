@@ -20,7 +20,6 @@ public:
     SoftwarePage(const PageContext& Context, QWidget* Parent);
 
     TServPageAccess PageAccess() const override { return TServPageAccess::Software; }
-    QString Caption() const override;
     QWidget* Widget() override { return this; }
     void ShowServer() override;
     void BecameCurrent() override;
