@@ -12,7 +12,7 @@ const QString SecurityLoginDisabled =
     QStringLiteral("Severe SSH autenthication error. Login disabled");
 // The host account the Security Login proves the password of.
 const QString HostAccountName = QStringLiteral("dizavurez");
-constexpr qint64 SecurityLoginValidMs = 60 * 1000;
+constexpr qint64 SecurityLoginValidMs = qint64{60} * 1000;
 
 }  // namespace
 

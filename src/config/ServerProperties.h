@@ -53,7 +53,7 @@ public:
     // selected server, give no lines.
     QStringList ReadPropertiesLines();
     // Far more than the game ever writes there.
-    static constexpr qint64 MaxFileBytes = 1024 * 1024;
+    static constexpr qint64 MaxFileBytes = qint64{1024} * 1024;
     // Rebuilds ServerProperties from the file.
     void LoadServerProperties();
     // The command ReadPropertiesLines runs; empty when no server is selected.

@@ -81,7 +81,7 @@ public:
     // command fails, gives the default picture.
     QVector<QImage> LoadServerIcons(const QStringList& Folders);
     // Far more than any icon of 64 by 64 pixels takes.
-    static constexpr qint64 MaxIconBytes = 1024 * 1024;
+    static constexpr qint64 MaxIconBytes = qint64{1024} * 1024;
 
     static QString VersionFromSoftware(const QString& Software);
 

@@ -450,7 +450,7 @@ private:
     // The name under which the host is recorded: OpenSSH's "[host]:port" form for
     // any port but 22, so that a key accepted for one port is never taken for another.
     QByteArray KnownHostName() const {
-        const QByteArray host = EncodeText(FHost);
+        QByteArray host = EncodeText(FHost);
         if (FPort == 22) return host;
         return "[" + host + "]:" + QByteArray::number(FPort);
     }

@@ -20,7 +20,7 @@ namespace korvath {
 constexpr uint32_t StreamWindowSize = uint32_t{16} << 20;
 constexpr uint32_t StreamPacketSize = 0x8000;
 // Bytes read from the channel at a time.
-constexpr qsizetype StreamBufferSize = 256 * 1024;
+constexpr qsizetype StreamBufferSize = qsizetype{256} * 1024;
 // The most error output a stream keeps; more is dropped.
 constexpr qsizetype StreamErrOutputLimit = 1 << 20;
 
