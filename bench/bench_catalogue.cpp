@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "BenchIcon.h"
-#include "servers/Catalogue.h"
 #include "ScriptedRunner.h"
 #include "TestHost.h"
+#include "servers/Catalogue.h"
 
 using namespace korvath;
 

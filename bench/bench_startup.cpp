@@ -54,7 +54,8 @@ void AddServers(int Total) {
     test::HostShell(QStringLiteral("mkdir -p ") + folders.join(QLatin1Char(' ')));
     if (!iconFolders.isEmpty())
         test::HostShell(QStringLiteral("for d in ") + iconFolders.join(QLatin1Char(' ')) +
-                        QStringLiteral("; do echo ") + QString::fromLatin1(bench::IconPng().toBase64()) +
+                        QStringLiteral("; do echo ") +
+                        QString::fromLatin1(bench::IconPng().toBase64()) +
                         QStringLiteral(" | base64 -d > $d/server-icon.png; done"));
     test::HostShell(QStringLiteral("echo ") + QString::fromLatin1(lines.toUtf8().toBase64()) +
                     QStringLiteral(" | base64 -d >> ~/Servers/Data/info.conf"));
@@ -144,7 +145,8 @@ int main(int argc, char** argv) {
         }
         passing += pass / Repeats;
         if (!prompts.Unexpected.isEmpty()) {
-            std::fprintf(stderr, "unexpected message: %s\n", qPrintable(prompts.Unexpected.join(QStringLiteral("; "))));
+            std::fprintf(stderr, "unexpected message: %s\n",
+                         qPrintable(prompts.Unexpected.join(QStringLiteral("; "))));
             return 1;
         }
     }

@@ -17,10 +17,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/HexText.h"
-#include "host/HexTransfer.h"
 #include "ScriptedRunner.h"
 #include "TestHost.h"
+#include "host/HexText.h"
+#include "host/HexTransfer.h"
 
 using namespace korvath;
 

@@ -217,10 +217,10 @@ void TSignIn::ShowHostKeyRefusal(const ISshSession& Session) {
     const THostKeyRefusal refusal =
         DescribeHostKeyRefusal(state, FAccess.Credentials.Host, FAccess.Credentials.Port,
                                Session.GetKnownHostCheck().KnownHostsFile);
-    FPrompts.MessageBox(refusal.Title, refusal.Text,
-                        state == khcsMisMatch || state == khcsRevoked ? TMsgKind::Error
-                                                                     : TMsgKind::Warning,
-                        TMsgButtons::Ok);
+    FPrompts.MessageBox(
+        refusal.Title, refusal.Text,
+        state == khcsMisMatch || state == khcsRevoked ? TMsgKind::Error : TMsgKind::Warning,
+        TMsgButtons::Ok);
 }
 
 ISshSessionPtr TSignIn::ConnectChecked() {

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "access/AccessState.h"
-#include "ssh/Exception.h"
-#include "host/HexTransfer.h"
-#include "cli/CliOutput.h"
 #include "access/HostKeyCheck.h"
 #include "access/LoginFiles.h"
 #include "access/SignIn.h"
+#include "cli/CliOutput.h"
+#include "host/HexTransfer.h"
+#include "ssh/Exception.h"
 
 namespace korvath::cli {
 
@@ -109,8 +109,7 @@ bool ConnectWithPassword(const TConnectOptions& Options, TCommandRunner& Runner,
     return false;
 }
 
-bool SignInWithSavedFiles(const TConnectOptions& Options, TClientSession& Session,
-                          QString& Error) {
+bool SignInWithSavedFiles(const TConnectOptions& Options, TClientSession& Session, QString& Error) {
     TCliPrompts prompts;
     prompts.Buffer = true;
     ISignInHooks hooks;  // no windows: no dialog is ever shown

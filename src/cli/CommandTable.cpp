@@ -43,8 +43,8 @@ const char* const UsageTail =
 constexpr qsizetype HelpColumn = 22;
 
 using TGroup = std::span<const TCommandInfo> (*)();
-const std::array<TGroup, 7> Groups = {ShellCommands,     FileCommands,    ServerCommands,
-                                      ConfigCommands,    LifecycleCommands, ConsoleCommands,
+const std::array<TGroup, 7> Groups = {ShellCommands,  FileCommands,      ServerCommands,
+                                      ConfigCommands, LifecycleCommands, ConsoleCommands,
                                       AccessCommands};
 
 // One line of the table as the usage text shows it: the synopsis, and the

@@ -24,8 +24,8 @@ protected:
     int RunOnServer(TClientSession& Session, const QStringList& Args) final {
         TAccess& access = Session.Access.UserAccess;
         TServerState& state = Session.Servers;
-        FConsole = std::make_unique<TConsole>(Session.Runner, state,
-                                              ConsoleGuard(access, state, Prompts));
+        FConsole =
+            std::make_unique<TConsole>(Session.Runner, state, ConsoleGuard(access, state, Prompts));
         const QString id = state.CurrentServer().UXID;
         FConsole->StartServer = [id] {
             AbandonCommand(QStringLiteral("to start a server use: korvath-cli start ") + id);

@@ -127,7 +127,8 @@ protected:
 };
 
 const TCommandInfo Commands[] = {
-    {"get", "get REMOTE LOCAL", "copy the host file REMOTE to the local file LOCAL", MakeCommand<TGetCommand>},
+    {"get", "get REMOTE LOCAL", "copy the host file REMOTE to the local file LOCAL",
+     MakeCommand<TGetCommand>},
     {"put", "put LOCAL REMOTE",
      "copy the local file LOCAL to the host file REMOTE\n"
      "get and put show the progress of a large file on\n"

@@ -86,8 +86,9 @@ private:
 class TCreateCommand final : public THostCommand {
 protected:
     QString ArgumentsError(const QStringList& Args) const override {
-        return WithoutYes(Args).size() == 4 ? QString()
-                                            : QStringLiteral("create takes NAME ID FOLDER SOFTWARE");
+        return WithoutYes(Args).size() == 4
+                   ? QString()
+                   : QStringLiteral("create takes NAME ID FOLDER SOFTWARE");
     }
     int RunSignedIn(TClientSession& Session, const QStringList& Args) override {
         AskOnTerminal(Prompts, Args);

@@ -23,8 +23,7 @@ protected:
     }
     int RunSignedIn(TClientSession& Session, const QStringList& Args) override {
         (void)Args;
-        if (const TResult<> loaded = Session.LoadServers(); !loaded)
-            return Failure(loaded.Error());
+        if (const TResult<> loaded = Session.LoadServers(); !loaded) return Failure(loaded.Error());
         QString out;
         for (const TServer& server : Session.Servers.Servers)
             out += ServerLine(server) + QLatin1Char('\n');

@@ -35,7 +35,8 @@ QString ShortElapsedText(const QDateTime& From, const QDateTime& To) {
     bool writing = false;
     for (int i = 0; i < 5; ++i) {
         if (parts[i] != 0) writing = true;
-        if (writing) text += QString::number(parts[i]) + QLatin1Char(units[i]) + QStringLiteral(", ");
+        if (writing)
+            text += QString::number(parts[i]) + QLatin1Char(units[i]) + QStringLiteral(", ");
     }
     return text + QString::number(seconds) + QLatin1Char('s');
 }

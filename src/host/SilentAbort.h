@@ -9,7 +9,9 @@ namespace korvath {
 // korvath::Exception so that no error handler on the way swallows it.
 class ESilentAbort {};
 
-[[noreturn]] inline void SilentAbort() { throw ESilentAbort(); }
+[[noreturn]] inline void SilentAbort() {
+    throw ESilentAbort();
+}
 
 // Every UI entry point (slot, timer tick, event handler) runs its action
 // through this, so that no exception crosses an event-loop frame. Returns false

@@ -20,13 +20,13 @@ bool IsValidServerID(const QString& ID);
 // One game server as the catalogue knows it.
 struct TServer {
     QString Name;
-    QString Version;   // display text made from Software; never stored on the host
-    QString Software;  // file or folder name in the host's software store
+    QString Version;         // display text made from Software; never stored on the host
+    QString Software;        // file or folder name in the host's software store
     bool Avalabile = false;  // the signed-in user may view this server; never stored
-    QString UXID;      // server ID: names its tmux session and its service script
-    QString Folder;    // folder name under ~/Servers/
-    QImage Image;      // server icon
-    int SessionIndex = -1;  // index into Sessions of the session named UXID, or -1
+    QString UXID;            // server ID: names its tmux session and its service script
+    QString Folder;          // folder name under ~/Servers/
+    QImage Image;            // server icon
+    int SessionIndex = -1;   // index into Sessions of the session named UXID, or -1
     // The catalogue line of a server hidden from the signed-in user, exactly as
     // read; empty for every other entry. Saving writes it back unchanged.
     QString StoredLine;

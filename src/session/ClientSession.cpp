@@ -30,7 +30,8 @@ void TClientSession::ReleaseActions() {
     Guard.reset();
 }
 
-void TClientSession::LoadServers(const std::function<void(const Exception& Error)>& SessionsFailed) {
+void TClientSession::LoadServers(
+    const std::function<void(const Exception& Error)>& SessionsFailed) {
     Catalogue.LoadServerList(SessionsFailed);
 }
 
@@ -44,7 +45,8 @@ TResult<> TClientSession::LoadServers() {
 }
 
 TResult<> TClientSession::SelectServer(int Index) {
-    if (Index < 0 || Index >= Servers.Servers.size()) return Fail(QStringLiteral("no server selected"));
+    if (Index < 0 || Index >= Servers.Servers.size())
+        return Fail(QStringLiteral("no server selected"));
     if (!Servers.Servers[Index].Avalabile)
         return Fail(RefusalMessage(TGuardedAction::SelectServer));
     Servers.SelectedServer = Index;

@@ -30,11 +30,17 @@ TLibSSh2::~TLibSSh2() {
     if (--LibSsh2Count == 0) libssh2_exit();
 }
 
-QString TLibSSh2::Version() const { return QString::fromLatin1(libssh2_version(0)); }
+QString TLibSSh2::Version() const {
+    return QString::fromLatin1(libssh2_version(0));
+}
 
-int TLibSSh2::InstanceCount() { return LibSsh2Count.load(); }
+int TLibSSh2::InstanceCount() {
+    return LibSsh2Count.load();
+}
 
-std::shared_ptr<ILibSsh2> GetLibSsh2() { return std::make_shared<TLibSSh2>(); }
+std::shared_ptr<ILibSsh2> GetLibSsh2() {
+    return std::make_shared<TLibSSh2>();
+}
 
 void RaiseLibSsh2Error(int ReturnCode, const ISshSession* Session, const QString& Api) {
     QString text;
@@ -44,10 +50,8 @@ void RaiseLibSsh2Error(int ReturnCode, const ISshSession* Session, const QString
         libssh2_session_last_error(Session->GetSessionHandle(), &msg, &len, 0);
         if (msg != nullptr && len > 0) text = Session->DecodeText(QByteArray(msg, len));
     }
-    throw ESshError(QStringLiteral("LibSSh2 error: %1 (%2), on API \"%3\"")
-                        .arg(text)
-                        .arg(ReturnCode)
-                        .arg(Api));
+    throw ESshError(
+        QStringLiteral("LibSSh2 error: %1 (%2), on API \"%3\"").arg(text).arg(ReturnCode).arg(Api));
 }
 
 void CheckLibSsh2Result(int ReturnCode, const ISshSession* Session, const QString& Api) {

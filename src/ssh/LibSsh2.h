@@ -35,7 +35,6 @@ std::shared_ptr<ILibSsh2> GetLibSsh2();
 void CheckLibSsh2Result(int ReturnCode, const ISshSession* Session, const QString& Api);
 
 // Raises the same error unconditionally (for failures reported by a null result).
-[[noreturn]] void RaiseLibSsh2Error(int ReturnCode, const ISshSession* Session,
-                                    const QString& Api);
+[[noreturn]] void RaiseLibSsh2Error(int ReturnCode, const ISshSession* Session, const QString& Api);
 
 }  // namespace korvath

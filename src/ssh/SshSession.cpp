@@ -512,8 +512,8 @@ private:
         if (revoked) {
             // As OpenSSH does: refused without asking, and never recorded.
             FLastCheck = khcsRevoked;
-            throw Exception(
-                QStringLiteral("The host key of \"%1\" is marked as revoked in %2.").arg(FHost, file));
+            throw Exception(QStringLiteral("The host key of \"%1\" is marked as revoked in %2.")
+                                .arg(FHost, file));
         }
         if (readable == 0) {
             ApplyKnownHostPolicy(khcsNotFound, hosts, key, keyLen, keyType);

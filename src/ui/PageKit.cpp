@@ -41,8 +41,8 @@ QLabel* DimLabel(const QString& Text, QWidget* Parent) {
     return l;
 }
 
-QPushButton* LifecycleButton(TClientSession& State, const QString& Caption, const QString& ObjectName,
-                             TLifecycleAction Action, QWidget* Parent) {
+QPushButton* LifecycleButton(TClientSession& State, const QString& Caption,
+                             const QString& ObjectName, TLifecycleAction Action, QWidget* Parent) {
     auto* b = new QPushButton(Caption, Parent);
     b->setObjectName(ObjectName);
     b->setAccessibleName(Caption);

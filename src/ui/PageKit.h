@@ -18,7 +18,6 @@ class TServerLifecycle;
 
 namespace korvath::ui {
 
-
 // What the pages of the server view build themselves from. A page's tab text
 // comes from its page-access right (ServerPage::Caption).
 
@@ -34,8 +33,8 @@ using TLifecycleAction = bool (TServerLifecycle::*)();
 
 // A button that runs Action with its rights, questions and messages; its
 // caption is its accessible name.
-QPushButton* LifecycleButton(TClientSession& State, const QString& Caption, const QString& ObjectName,
-                             TLifecycleAction Action, QWidget* Parent);
+QPushButton* LifecycleButton(TClientSession& State, const QString& Caption,
+                             const QString& ObjectName, TLifecycleAction Action, QWidget* Parent);
 
 // The refresh timer of a page that works only while it is the current tab:
 // it runs while the page is current and the background work is not paused,

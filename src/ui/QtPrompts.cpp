@@ -15,10 +15,18 @@ TMsgResult QtPrompts::MessageBox(const QString& Title, const QString& Text, TMsg
     box.setWindowTitle(Title);
     box.setText(Text);
     switch (Kind) {
-        case TMsgKind::Information: box.setIcon(QMessageBox::Information); break;
-        case TMsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
-        case TMsgKind::Error: box.setIcon(QMessageBox::Critical); break;
-        case TMsgKind::Question: box.setIcon(QMessageBox::Question); break;
+        case TMsgKind::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case TMsgKind::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case TMsgKind::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case TMsgKind::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
     }
     if (Buttons == TMsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -28,16 +36,17 @@ TMsgResult QtPrompts::MessageBox(const QString& Title, const QString& Text, TMsg
         box.setStandardButtons(QMessageBox::Ok);
     }
     const int answer = box.exec();
-    if (Buttons == TMsgButtons::YesNo) return answer == QMessageBox::Yes ? TMsgResult::Yes : TMsgResult::No;
+    if (Buttons == TMsgButtons::YesNo)
+        return answer == QMessageBox::Yes ? TMsgResult::Yes : TMsgResult::No;
     return TMsgResult::Ok;
 }
 
 std::optional<QString> QtPrompts::InputBox(const QString& Title, const QString& Prompt,
                                            const QString& Default, bool Secret) {
     bool ok = false;
-    const QString text = QInputDialog::getText(FOwner.data(), Title, Prompt,
-                                               Secret ? QLineEdit::Password : QLineEdit::Normal,
-                                               Default, &ok);
+    const QString text =
+        QInputDialog::getText(FOwner.data(), Title, Prompt,
+                              Secret ? QLineEdit::Password : QLineEdit::Normal, Default, &ok);
     if (!ok) return std::nullopt;
     return text;
 }
@@ -55,6 +64,8 @@ std::optional<QString> QtPrompts::SaveFile(const QString& Title, const QString& 
     return file;
 }
 
-void QtPrompts::SetClipboardText(const QString& Text) { QApplication::clipboard()->setText(Text); }
+void QtPrompts::SetClipboardText(const QString& Text) {
+    QApplication::clipboard()->setText(Text);
+}
 
 }  // namespace korvath::ui

@@ -23,7 +23,8 @@ TransferProgressDialog::TransferProgressDialog(QWidget* Parent)
     setMinimumWidth(380);
 }
 
-void TransferProgressDialog::Show(const QString& Title, const QString& Text, const QString& Counter) {
+void TransferProgressDialog::Show(const QString& Title, const QString& Text,
+                                  const QString& Counter) {
     setWindowTitle(Title);
     FText->setText(Text);
     FBar->setValue(0);
@@ -38,8 +39,12 @@ void TransferProgressDialog::Update(int Percent, const QString& Counter) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TransferProgressDialog::Hide() { hide(); }
+void TransferProgressDialog::Hide() {
+    hide();
+}
 
-bool TransferProgressDialog::IsShowing() const { return isVisible(); }
+bool TransferProgressDialog::IsShowing() const {
+    return isVisible();
+}
 
 }  // namespace korvath::ui

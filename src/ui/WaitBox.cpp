@@ -91,13 +91,17 @@ void WaitBox::ShowWaiting(const QDateTime& Start) {
     FRefresh->start();
 }
 
-QString WaitBox::ElapsedText() const { return FElapsedLabel->text(); }
+QString WaitBox::ElapsedText() const {
+    return FElapsedLabel->text();
+}
 
 void WaitBox::Refresh() {
     FElapsedLabel->setText(ShortElapsedText(FStart, QDateTime::currentDateTime()));
 }
 
-void WaitBox::reject() { hide(); }
+void WaitBox::reject() {
+    hide();
+}
 
 void WaitBox::hideEvent(QHideEvent* Event) {
     FRefresh->stop();

@@ -67,8 +67,9 @@ TEST_F(CliFiles, GetPutAndLsWithExitCodes) {
                          Q("Uploading large file: 100% 39.06 KB / 39.06 KB") + clear);
     // A download shows its progress the same way.
     const QString largeBack = local.filePath(Q("large.back"));
-    const QString getLines = Q("Downloading file: 0% 0 B / 39.06 KB\n"
-                               "Downloading file: 100% 39.06 KB / 39.06 KB\n");
+    const QString getLines =
+        Q("Downloading file: 0% 0 B / 39.06 KB\n"
+          "Downloading file: 100% 39.06 KB / 39.06 KB\n");
     const struct {
         QStringList Args;
         bool Terminal;

@@ -3,16 +3,18 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
+#include "CliProcess.h"
+#include "TestHost.h"
 #include "cli/CliCommand.h"
 #include "host/SilentAbort.h"
 #include "ssh/Exception.h"
-#include "CliProcess.h"
-#include "TestHost.h"
 
 namespace {
 using korvath::test::TCliResult;
 
-TCliResult Cli(const QStringList& Args) { return korvath::test::RunCli(Args); }
+TCliResult Cli(const QStringList& Args) {
+    return korvath::test::RunCli(Args);
+}
 
 // The host key is recorded in a file of the test's own, without a question.
 QStringList Connection(const korvath::test::TTestHost& h, const QString& passwordFile) {
@@ -34,7 +36,8 @@ TEST(CliHost, RunCommand) {
     r = Cli(conn + QStringList{QStringLiteral("run"), QStringLiteral("ls /no/such/folder")});
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Out, QString());
-    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("Error Code2: ls: cannot access"))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("Error Code2: ls: cannot access")))
+        << r.Err.toStdString();
 
     QTemporaryDir dir;
     const QString wrong = dir.filePath(QStringLiteral("pw"));
@@ -90,7 +93,8 @@ TEST(CliHost, UsageErrors) {
          QStringLiteral("true")},  // no password file
         {QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--password-file"),
          QStringLiteral("f"), QStringLiteral("frobnicate")},
-        {QStringLiteral("--port"), QStringLiteral("70000"), QStringLiteral("run"), QStringLiteral("x")},
+        {QStringLiteral("--port"), QStringLiteral("70000"), QStringLiteral("run"),
+         QStringLiteral("x")},
         {QStringLiteral("--host")},
     };
     for (const QStringList& args : cases) {

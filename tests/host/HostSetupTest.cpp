@@ -132,7 +132,8 @@ TEST_F(HostSetup, ServiceScriptsStartOneExactlyNamedSession) {
             << c.ID << " " << data.toStdString();
         EXPECT_TRUE(data.contains(Q(c.Message))) << data.toStdString();
     }
-    EXPECT_EQ(HostShell(Q("tmux list-s -F '#{session_name}' | grep '^kt-' | sort")), Q("kt-lobby\nkt-lobby2\n"));
+    EXPECT_EQ(HostShell(Q("tmux list-s -F '#{session_name}' | grep '^kt-' | sort")),
+              Q("kt-lobby\nkt-lobby2\n"));
     EXPECT_EQ(HostShell(Q("tmux display -p -t '=kt-lobby:' '#{pane_current_path}'")),
               Host->Home + Q("/Servers/lobby\n"));
 }

@@ -10,17 +10,17 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-#include "host/FormatText.h"
-#include "servers/ConsoleSend.h"
-#include "servers/GameServerContract.h"
-#include "host/HexTransfer.h"
-#include "host/HostPaths.h"
 #include "HostTree.h"
-#include "config/ServerProperties.h"
-#include "servers/ServerRecords.h"
 #include "TestHost.h"
 #include "TestPath.h"
 #include "TestText.h"
+#include "config/ServerProperties.h"
+#include "host/FormatText.h"
+#include "host/HexTransfer.h"
+#include "host/HostPaths.h"
+#include "servers/ConsoleSend.h"
+#include "servers/GameServerContract.h"
+#include "servers/ServerRecords.h"
 
 using korvath::test::P;
 using korvath::test::Q;
@@ -34,7 +34,6 @@ using namespace korvath;
 using test::HostShell;
 
 namespace {
-
 
 const QString StandinEntry = Q("korvath-standin-1.20.4");
 const QString StandinDir = Q(KORVATH_SOURCE_DIR "/host/standin/");
@@ -117,12 +116,12 @@ protected:
     // start.sh, then the store entry copied over it, and the service script
     // filled from the template with the ID and the folder.
     void MakeServer() {
-        HostShell(FormatS(Q("mkdir ~/Servers/%S && cp ~/Servers/Data/Templates/eula.txt "
-                            "~/Servers/Data/Templates/start.sh ~/Servers/%S/ && "
-                            "cp ~/Servers/Data/Software/%S/* ~/Servers/%S/ -r && "
-                            "cp ~/Servers/Data/Templates/template.sh %S"),
-                          {Folder, Folder, StandinEntry, Folder,
-                           HostPaths::ServiceScript(ID).Text()}));
+        HostShell(
+            FormatS(Q("mkdir ~/Servers/%S && cp ~/Servers/Data/Templates/eula.txt "
+                      "~/Servers/Data/Templates/start.sh ~/Servers/%S/ && "
+                      "cp ~/Servers/Data/Software/%S/* ~/Servers/%S/ -r && "
+                      "cp ~/Servers/Data/Templates/template.sh %S"),
+                    {Folder, Folder, StandinEntry, Folder, HostPaths::ServiceScript(ID).Text()}));
         const std::optional<QString> script =
             FormatText(Transfer->LoadFileText(HostPaths::ServiceScript(ID)), {ID, Folder});
         ASSERT_TRUE(script.has_value());

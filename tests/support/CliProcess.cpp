@@ -24,7 +24,8 @@ TCliResult RunCli(const QStringList& Args, const QByteArray& Input, const QStrin
     p.closeWriteChannel();
     const bool finished = p.waitForFinished(120000);
     return {finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 TCliResult RunCliOnTerminal(const QStringList& Args) {
@@ -74,10 +75,17 @@ TCliResult RunCliOnTerminal(const QStringList& Args) {
 
 QStringList CliConnection(const TTestHost& Host, const QString& KnownHostsFile,
                           const QString& PasswordFile) {
-    return {QStringLiteral("--host"), Host.Host, QStringLiteral("--port"), QString::number(Host.Port),
-            QStringLiteral("--user"), Host.User, QStringLiteral("--password-file"),
+    return {QStringLiteral("--host"),
+            Host.Host,
+            QStringLiteral("--port"),
+            QString::number(Host.Port),
+            QStringLiteral("--user"),
+            Host.User,
+            QStringLiteral("--password-file"),
             PasswordFile.isEmpty() ? Host.PasswordFile : PasswordFile,
-            QStringLiteral("--accept-new-host-key"), QStringLiteral("--known-hosts"), KnownHostsFile};
+            QStringLiteral("--accept-new-host-key"),
+            QStringLiteral("--known-hosts"),
+            KnownHostsFile};
 }
 
 }  // namespace korvath::test

@@ -15,7 +15,8 @@ QString SourceFile(const QString& Relative) {
 
 QByteArray ReadSource(const QString& Relative) {
     QFile f(SourceFile(Relative));
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + Relative.toStdString());
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + Relative.toStdString());
     return f.readAll();
 }
 }  // namespace
@@ -30,12 +31,17 @@ void InstallStandin() {
 }
 
 void MakeDemoServers() {
-    const QString script = QString::fromUtf8(ReadSource(QStringLiteral("host/demo/make-demo-servers.sh")));
-    const QString icon = QString::fromLatin1(ReadSource(QStringLiteral("host/demo/lobby-icon.png")).toBase64());
+    const QString script =
+        QString::fromUtf8(ReadSource(QStringLiteral("host/demo/make-demo-servers.sh")));
+    const QString icon =
+        QString::fromLatin1(ReadSource(QStringLiteral("host/demo/lobby-icon.png")).toBase64());
     HostShell(QStringLiteral("bash -s ") + StandinEntry + QLatin1Char(' ') + icon +
-              QStringLiteral(" <<'KORVATH_DEMO_EOF'\n") + script + QStringLiteral("\nKORVATH_DEMO_EOF\n"));
+              QStringLiteral(" <<'KORVATH_DEMO_EOF'\n") + script +
+              QStringLiteral("\nKORVATH_DEMO_EOF\n"));
 }
 
-void StopAllServers() { HostShell(QStringLiteral("tmux kill-server 2>/dev/null; true")); }
+void StopAllServers() {
+    HostShell(QStringLiteral("tmux kill-server 2>/dev/null; true"));
+}
 
 }  // namespace korvath::test

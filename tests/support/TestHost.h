@@ -43,7 +43,7 @@ QString HostShell(const QString& Command);
 // Skips the current GoogleTest test when no test host runs. For tests that use
 // the host but not its ~/Servers tree; a test that needs a freshly prepared
 // tree derives from FreshHostTest (HostTree.h) instead.
-#define KORVATH_REQUIRE_TEST_HOST(var)                                        \
-    QString korvathWhy_;                                                      \
+#define KORVATH_REQUIRE_TEST_HOST(var)                                                     \
+    QString korvathWhy_;                                                                   \
     const ::korvath::test::TTestHost* var = ::korvath::test::TTestHost::Get(&korvathWhy_); \
     if (var == nullptr) GTEST_SKIP() << korvathWhy_.toStdString()

@@ -7,8 +7,8 @@
 
 #include "app/Client.h"
 #include "host/CommandRunner.h"
-#include "ssh/SshExec.h"
 #include "session/ClientSession.h"
+#include "ssh/SshExec.h"
 #include "ui/MainWindow.h"
 #include "ui/WaitBox.h"
 
@@ -42,7 +42,8 @@ class WaitBoxTest : public QObject {
     ui::MainWindow* window = nullptr;
 
     // Runs a command and samples, while it runs, whether the box shows.
-    bool RunAndSample(int ms, bool silent, int sampleAt, bool& shownWhileRunning, bool& mainEnabled) {
+    bool RunAndSample(int ms, bool silent, int sampleAt, bool& shownWhileRunning,
+                      bool& mainEnabled) {
         exec->Milliseconds = ms;
         QTimer::singleShot(sampleAt, [&] {
             shownWhileRunning = window->waitBox()->isVisible();
@@ -53,7 +54,8 @@ class WaitBoxTest : public QObject {
                 window->waitBox()->grab().save(shots + QStringLiteral("/waitbox.png"));
         });
         QString data;
-        return runner.RunCommand(QStringLiteral("cmd"), data, true, silent) && data == QStringLiteral("done");
+        return runner.RunCommand(QStringLiteral("cmd"), data, true, silent) &&
+               data == QStringLiteral("done");
     }
 
 private Q_SLOTS:

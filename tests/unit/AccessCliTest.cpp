@@ -104,9 +104,10 @@ TEST(CliKey, MakeAndParse) {
         // As an argument, and from standard input.
         for (const bool piped : {false, true}) {
             const CliResult r =
-                piped ? RunCli({QStringLiteral("key"), QStringLiteral("parse"), QStringLiteral("-")},
-                               bad.toUtf8() + "\n")
-                      : RunCli({QStringLiteral("key"), QStringLiteral("parse"), bad});
+                piped
+                    ? RunCli({QStringLiteral("key"), QStringLiteral("parse"), QStringLiteral("-")},
+                             bad.toUtf8() + "\n")
+                    : RunCli({QStringLiteral("key"), QStringLiteral("parse"), bad});
             EXPECT_EQ(r.Exit, 1) << bad.toStdString();
             EXPECT_EQ(r.Err, QStringLiteral("Sorry, that key is invalid.\n"));
             EXPECT_TRUE(r.Out.isEmpty());
@@ -122,9 +123,9 @@ TEST(CliKey, MakeAndParse) {
     EXPECT_TRUE(keyHelp.Out.startsWith(QStringLiteral("  key make"))) << keyHelp.Out.toStdString();
     EXPECT_TRUE(keyHelp.Out.contains(QStringLiteral("  key parse -")));
     EXPECT_FALSE(keyHelp.Out.contains(QStringLiteral("access show")));
-    for (const QStringList& bad : {QStringList{QStringLiteral("help"), QStringLiteral("frob")},
-                                   QStringList{QStringLiteral("help"), QStringLiteral("key"),
-                                               QStringLiteral("make")}})
+    for (const QStringList& bad :
+         {QStringList{QStringLiteral("help"), QStringLiteral("frob")},
+          QStringList{QStringLiteral("help"), QStringLiteral("key"), QStringLiteral("make")}})
         EXPECT_EQ(RunCli(bad).Exit, 2) << bad.join(QLatin1Char(' ')).toStdString();
 }
 

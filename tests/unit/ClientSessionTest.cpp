@@ -82,9 +82,9 @@ TEST(ClientSession, SelectsAServerTheUserMaySee) {
 // fits a terminal of 80 columns.
 TEST(CliCommandTable, FindsEveryCommandAndItsHelp) {
     const QString usage = cli::UsageText();
-    for (const auto group : {cli::ShellCommands, cli::FileCommands, cli::ServerCommands,
-                             cli::ConfigCommands, cli::LifecycleCommands, cli::ConsoleCommands,
-                             cli::AccessCommands}) {
+    for (const auto group :
+         {cli::ShellCommands, cli::FileCommands, cli::ServerCommands, cli::ConfigCommands,
+          cli::LifecycleCommands, cli::ConsoleCommands, cli::AccessCommands}) {
         for (const cli::TCommandInfo& info : group()) {
             const QString word = QString::fromUtf8(info.Word);
             QStringList args{Q("make")};

@@ -25,7 +25,7 @@ TEST(ServerRecords, SessionsMatchIdsExactly) {
     TServerState s = Catalogue();
     s.Sessions = {TSession{"Survival", {}}, TSession{"lobby2", {}}, TSession{"lobby", {}}};
     s.UpdateSessionIndexes();
-    EXPECT_FALSE(s.Servers[0].Running());  // "Survival" is not "survival"
+    EXPECT_FALSE(s.Servers[0].Running());     // "Survival" is not "survival"
     EXPECT_EQ(s.Servers[1].SessionIndex, 2);  // not the prefix match "lobby2"
     EXPECT_EQ(s.Servers[2].SessionIndex, 2);  // duplicates take the same first match
     EXPECT_EQ(s.SearchServerID("lobby"), 1);

@@ -18,7 +18,6 @@ class TClientSession;
 
 namespace korvath::ui {
 
-
 // What every page of the server view works with.
 struct PageContext {
     TClientSession& State;

@@ -12,12 +12,9 @@ namespace korvath::ui {
 QList<ServerPage*> CreateServerPages(const PageContext& Context, QWidget* Parent) {
     auto* console = new ConsolePage(Context, Parent);
     return {
-        new InformationPage(Context, Parent),
-        console,
-        new ConfigEditorPage(Context, Parent),
-        new PlayersPage(Context, console->Console(), Parent),
-        new SoftwarePage(Context, Parent),
-        new ManagementPage(Context, Parent),
+        new InformationPage(Context, Parent),  console,
+        new ConfigEditorPage(Context, Parent), new PlayersPage(Context, console->Console(), Parent),
+        new SoftwarePage(Context, Parent),     new ManagementPage(Context, Parent),
     };
 }
 
