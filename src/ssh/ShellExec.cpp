@@ -21,11 +21,20 @@ namespace {
 // the command's marker and the length of its text in bytes, then the text. It
 // writes the marker and "<" to both outputs, runs the command in the
 // background (with job control on, so in a process group of its own as a
-// command of its own channel is, and with SIGINT not ignored), waits for it,
-// then writes the marker and ">" to both outputs, on standard output followed
-// by the exit status and the name of the signal that ended the command, or
-// "-". Whether a status above 128 came from a signal or from exit shows only
-// in the job list, which the CHLD trap saves while the job is still listed.
+// command of its own channel is, and with SIGINT not ignored), waits for it
+// and for the end of its outputs, then writes the marker and ">" to both
+// outputs, on standard output followed by the exit status and the name of the
+// signal that ended the command, or "-". The command's two outputs are pipes
+// (fifos) that a "cat" each copies into the channel's two streams: a cat ends
+// only when every process holding its pipe closed it, so the end mark comes
+// when nothing can write the command's output any more, as a channel of its
+// own ends only when its outputs close. A process the command leaves in the
+// background holding an output keeps the command running until it ends or
+// closes it; a daemon that sends its outputs elsewhere does not. The next
+// command's two cats start as soon as one ends, while the shell waits for the
+// next frame. Whether a status above 128 came from a signal or from exit shows
+// only in the job list, which the CHLD trap adds to a file while the job is
+// still listed (the last listing of the command's job, once it ended, tells).
 // Its own messages go to /dev/null: the command's error output stays its own.
 constexpr char DriverScript[] = R"(set +o posix
 set -m
@@ -33,27 +42,40 @@ exec 3>&2 2>/dev/null
 kv_dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$kv_dir"' EXIT
 trap 'exit 1' HUP PIPE TERM
-trap 'LC_ALL=C jobs -l >"$kv_dir/jobs"' CHLD
+trap 'LC_ALL=C jobs -l >>"$kv_dir/jobs"' CHLD
+mkfifo "$kv_dir/1" "$kv_dir/2" || exit 1
+kv_pipes() {
+    cat <"$kv_dir/1" 3>&- &
+    kv_out=$!
+    cat <"$kv_dir/2" >&3 3>&- &
+    kv_err=$!
+    exec 4>"$kv_dir/1" 5>"$kv_dir/2"
+}
+kv_pipes
 printf '%s=\n' "$1"
 while IFS=' ' read -r kv_mark kv_length &&
     IFS= LC_ALL=C read -r -N "$kv_length" kv_command; do
+    : >"$kv_dir/jobs"
     printf '%s<' "$kv_mark"
     printf '%s<' "$kv_mark" >&3
-    exec -a bash "$BASH" -c "$kv_command" </dev/null 2>&3 3>&- &
+    exec -a bash "$BASH" -c "$kv_command" </dev/null >&4 2>&5 3>&- 4>&- 5>&- &
     kv_pid=$!
+    exec 4>&- 5>&-
     wait "$kv_pid"
     kv_status=$?
+    wait "$kv_out" "$kv_err"
     kv_signal=
     if [ "$kv_status" -gt 128 ]; then
         while read -r kv_job kv_jobpid kv_state kv_rest; do
             if [ "$kv_jobpid" = "$kv_pid" ]; then
-                case $kv_state in Done* | Exit) ;; *) kv_signal=1 ;; esac
+                case $kv_state in Running) ;; Done* | Exit) kv_signal= ;; *) kv_signal=1 ;; esac
             fi
         done <"$kv_dir/jobs"
     fi
     printf '%s>\n' "$kv_mark" >&3
     printf '%s>%s ' "$kv_mark" "$kv_status"
     if [ -n "$kv_signal" ]; then kill -l "$kv_status"; else printf -- '-\n'; fi
+    kv_pipes
 done
 )";
 

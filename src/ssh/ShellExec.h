@@ -22,10 +22,12 @@ struct TShellExecOptions {
 // Runs the commands through one session channel that stays open between them,
 // running a small bash driver: each command goes to it as its length and its
 // text, and it runs the command in a process of its own as "bash -c" does,
-// standard input from /dev/null, its outputs straight into the channel's two
-// streams, then says the exit status behind a marker the command could not
-// know. A command costs one round trip instead of the three of opening,
-// starting and closing a channel.
+// standard input from /dev/null, its outputs through pipes of the driver's into
+// the channel's two streams, then, once nothing holds those pipes any more
+// (the command and whatever it left in the background that kept them), says
+// the exit status behind a marker the command could not know. A command costs
+// one round trip instead of the three of opening, starting and closing a
+// channel, and its outputs are its own as on a channel of its own.
 //
 // The first command starts the shell. Where the host refuses its channel or it
 // cannot start, every command from then on goes on a channel of its own. A

@@ -78,3 +78,31 @@ TEST(FramedCommandHost, TailFrames) {
         EXPECT_EQ(results.Tail, (QVector<TFrame>{{0, "caf\xc3\xa9"}, {4, ""}}));
     }
 }
+
+// What an earlier command left in the background, writing into its outputs,
+// comes before nothing of a later framed command: every part comes back whole.
+TEST(FramedCommandHost, BackgroundOutputOfAnEarlierCommandStaysOutOfTheFrames) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    auto runner = test::ConnectTestRunner(*h);
+    const QString dir = runner->Execute(Q("mktemp -d"), {.Silent = true}).Output.trimmed();
+    ASSERT_FALSE(dir.isEmpty());
+    const TCommandResult first = runner->Execute(
+        Q("(sleep 1; echo stray; echo stray >&2; touch %1/wrote) & echo first").arg(dir),
+        {.Silent = true});
+    EXPECT_EQ(first.Output, Q("first\nstray\n"));
+    // The first part waits until the background part wrote.
+    TFramedCommand command(TFramedCommand::NewMarker());
+    command.Add(Q("until [ -e %1/wrote ]; do sleep 0.05; done; echo one").arg(dir),
+                TOutputForm::Text);
+    command.Add(Q("echo two >&2; exit 3"), TOutputForm::Text);
+    const TFramedCommand::TResults results = command.Run(*runner, true);
+    ASSERT_EQ(results.Parts.size(), 2);
+    EXPECT_EQ(results.Parts[0].Output, Q("one\n"));
+    EXPECT_EQ(results.Parts[0].ErrOutput, QString());
+    EXPECT_EQ(results.Parts[0].ExitCode, 0);
+    EXPECT_EQ(results.Parts[1].Output, QString());
+    EXPECT_EQ(results.Parts[1].ErrOutput, Q("two\n"));
+    EXPECT_EQ(results.Parts[1].ExitCode, 3);
+    EXPECT_EQ(runner->SshExec->Transport(), TExecTransport::Shell);
+    runner->Execute(Q("rm -rf %1").arg(dir), {.Silent = true});
+}

@@ -77,21 +77,6 @@ TEST(ShellExecHost, MarkersOfEarlierCommandsInTheOutputAreData) {
     EXPECT_EQ(exec->Transport(), TExecTransport::Shell);
 }
 
-TEST(ShellExecHost, OutputLeftByAnEarlierCommandIsNotTheNextOnes) {
-    KORVATH_REQUIRE_TEST_HOST(h);
-    ISshSessionPtr s = test::ConnectTestSession(*h);
-    ISshExecPtr exec = CreateShellExec(s);
-    // The background part keeps both outputs and writes after the command ended.
-    const Result first =
-        ExecOnce(*exec, QStringLiteral("(sleep 0.3; echo stray; echo stray >&2) & echo first"));
-    EXPECT_EQ(first.Out, QStringLiteral("first\n"));
-    QThread::msleep(800);
-    const Result next = ExecOnce(*exec, QStringLiteral("echo next"));
-    EXPECT_EQ(next.Out, QStringLiteral("next\n"));
-    EXPECT_EQ(next.Err, QString());
-    EXPECT_EQ(next.Code, 0);
-}
-
 TEST(ShellExecHost, CancelClosesTheShellAndTheNextCommandStartsANewOne) {
     KORVATH_REQUIRE_TEST_HOST(h);
     ISshSessionPtr s = test::ConnectTestSession(*h);

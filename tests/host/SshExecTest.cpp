@@ -309,6 +309,51 @@ TEST_P(SshExecHost, CommandsRunAsBashDoes) {
     ExpectTransport(*exec);
 }
 
+// A process a command leaves in the background holding its outputs writes
+// into that command's outputs, which end only when it ends; the next command's
+// outputs are its own. A daemon that sends its outputs elsewhere (as tmux's
+// server does) does not hold the command.
+TEST_P(SshExecHost, OutputOfABackgroundProcessIsItsCommands) {
+    KORVATH_REQUIRE_TEST_HOST(h);
+    ISshSessionPtr s = test::ConnectTestSession(*h);
+    ISshExecPtr exec = MakeExec(s);
+    const QString dir = ExecOnce(*exec, QStringLiteral("mktemp -d")).Out.trimmed();
+    ASSERT_FALSE(dir.isEmpty());
+    // The next command waits until the background part wrote: whatever of it
+    // a command of its own would not keep lands in the next.
+    const Result first =
+        ExecOnce(*exec, QStringLiteral("(sleep 1; echo stray; printf stray >&2; touch %1/wrote) & "
+                                       "echo first")
+                            .arg(dir));
+    EXPECT_EQ(first.Out, QStringLiteral("first\nstray\n"));
+    EXPECT_EQ(first.Err, QStringLiteral("stray"));
+    EXPECT_EQ(first.Code, 0);
+    const Result next = ExecOnce(
+        *exec,
+        QStringLiteral("until [ -e %1/wrote ]; do sleep 0.05; done; echo next; exit 4").arg(dir));
+    EXPECT_EQ(next.Out, QStringLiteral("next\n"));
+    EXPECT_EQ(next.Err, QString());
+    EXPECT_EQ(next.Code, 4);
+
+    const QString daemons[] = {
+        QStringLiteral("nohup sleep 60 >/dev/null 2>&1 & echo \"$!\" >%1/pid; echo started"),
+        QStringLiteral("tmux -S %1/tmux new-session -d 'sleep 60' && echo started"),
+    };
+    for (const QString& daemon : daemons) {
+        SCOPED_TRACE(daemon.toStdString());
+        Result started;
+        test::RunWithWatchdog(
+            std::chrono::seconds(20), [&] { started = ExecOnce(*exec, daemon.arg(dir)); },
+            [&] { exec->Cancel(); }, "a command that started a daemon waits for it");
+        EXPECT_EQ(started.Out, QStringLiteral("started\n"));
+        EXPECT_EQ(started.Code, 0);
+    }
+    ExecOnce(
+        *exec,
+        QStringLiteral("kill \"$(cat %1/pid)\"; tmux -S %1/tmux kill-server; rm -rf %1").arg(dir));
+    ExpectTransport(*exec);
+}
+
 TEST_P(SshExecHost, BinaryAndVeryLargeOutputArriveWhole) {
     KORVATH_REQUIRE_TEST_HOST(h);
     ISshSessionPtr s = test::ConnectTestSession(*h);
