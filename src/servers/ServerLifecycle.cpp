@@ -4,12 +4,14 @@
 #include <QImage>
 
 #include "host/FormatText.h"
+#include "host/HostLock.h"
 #include "host/HostPaths.h"
 #include "host/RemoteFiles.h"
 #include "servers/ConsoleSend.h"
 #include "servers/GameServerContract.h"
 #include "servers/Tmux.h"
 #include "ssh/Exception.h"
+#include "ssh/ShellQuote.h"
 
 namespace korvath {
 
@@ -30,6 +32,136 @@ QString StoredField(const TServer& Server, int Field) {
     if (Server.StoredLine.isEmpty()) return Field == 1 ? Server.UXID : Server.Folder;
     const QStringList fields = Server.StoredLine.split(QLatin1Char(','));
     return fields.value(Field);
+}
+
+// The exit statuses by which the locked lifecycle commands say why they did
+// nothing; every other failure exits with the status of the step that failed.
+constexpr int IDTakenExit = 80;
+constexpr int FolderTakenExit = 81;
+constexpr int RunningExit = 82;
+constexpr int NoSuchServerExit = 83;
+// The step of a creation that failed; what it made before is removed again.
+constexpr int FolderFailedExit = 84;
+constexpr int TemplateFailedExit = 85;
+constexpr int ScriptFailedExit = 86;
+constexpr int CatalogueFailedExit = 87;
+
+// The catalogue's path as the shell variable c.
+QString CatalogueVariable() {
+    return QStringLiteral("c=") + HostPaths::CatalogueFile.Text();
+}
+
+// awk running Program over the catalogue, with the ID and the folder name in
+// its environment (read through ENVIRON: awk -v would interpret backslashes)
+// and in the C locale, so that lines and fields are split at their bytes as
+// the client splits them. A line is an entry when it does not start with "#"
+// and has at least three comma-separated fields, the ID second and the folder
+// third.
+QString CatalogueAwk(const QString& ID, const QString& Folder, const QString& Program) {
+    return QStringLiteral("id=%1 folder=%2 LC_ALL=C awk -F, %3 \"$c\"")
+        .arg(QuoteShellWord(ID), QuoteShellWord(Folder), QuoteShellWord(Program));
+}
+
+QString Lines(const QStringList& Lines) {
+    return Lines.join(QLatin1Char('\n'));
+}
+
+QString Exit(int Code) {
+    return QString::number(Code);
+}
+
+// Create, as one locked command: the ID and the folder are looked up in the
+// catalogue as it is on the host now; then the folder (an existing one is
+// reused), the service script from the template holding ScriptText, and the
+// catalogue line Line are made. The script and the catalogue are written
+// beside their places and moved there last, and a failure removes what this
+// command made, so a creation that fails or loses to another leaves nothing.
+QString CreateCommand(const QString& ID, const QString& Folder, const QString& ScriptText,
+                      const QString& Line) {
+    const QString taken = QStringLiteral(
+                              "!/^#/ && NF >= 3 { if ($2 == ENVIRON[\"id\"]) i = 1; if ($3 == "
+                              "ENVIRON[\"folder\"]) f = 1 "
+                              "} END { if (i) exit %1; if (f) exit %2 }")
+                              .arg(Exit(IDTakenExit), Exit(FolderTakenExit));
+    return Lines({
+        CatalogueVariable(),
+        QStringLiteral("d=") + HostPaths::ServerFolder(Folder).Text(),
+        QStringLiteral("s=") + HostPaths::ServiceScript(ID).Text(),
+        QStringLiteral("if [ -e \"$c\" ]; then ") + CatalogueAwk(ID, Folder, taken) +
+            QStringLiteral(" || exit $?; fi"),
+        QStringLiteral("m="),
+        QStringLiteral("if [ ! -d \"$d\" ]; then mkdir -- \"$d\" || exit ") +
+            Exit(FolderFailedExit) + QStringLiteral("; m=1; fi"),
+        QStringLiteral("undo() { rm -f -- \"$s.new\" \"$c.new\"; if [ -n \"$m\" ]; then "
+                       "rm -rf -- \"$d\"; fi; }"),
+        // The copy keeps the template's mode, so the script is executable.
+        QStringLiteral("cp -- ") + HostPaths::TemplateScript.Text() +
+            QStringLiteral(" \"$s.new\" || { undo; exit ") + Exit(TemplateFailedExit) +
+            QStringLiteral("; }"),
+        QStringLiteral("printf '%s' ") + QuoteShellWord(ScriptText) +
+            QStringLiteral(" > \"$s.new\" || { undo; exit ") + Exit(ScriptFailedExit) +
+            QStringLiteral("; }"),
+        // The new line follows the others byte for byte, after a line
+        // feed ending a last line that lacked one; the copy keeps the
+        // catalogue's mode.
+        QStringLiteral("if [ -e \"$c\" ]; then cp -p -- \"$c\" \"$c.new\" && { [ -z "
+                       "\"$(tail -c 1 \"$c\")\" ] || echo; } >> \"$c.new\"; else : > "
+                       "\"$c.new\"; fi && printf '%s\\n' ") +
+            QuoteShellWord(Line) + QStringLiteral(" >> \"$c.new\" || { undo; exit ") +
+            Exit(CatalogueFailedExit) + QStringLiteral("; }"),
+        QStringLiteral("mv -f -- \"$s.new\" \"$s\" || { undo; exit ") + Exit(ScriptFailedExit) +
+            QStringLiteral("; }"),
+        QStringLiteral("mv -f -- \"$c.new\" \"$c\" || { rm -f -- \"$s\"; undo; exit ") +
+            Exit(CatalogueFailedExit) + QStringLiteral("; }"),
+    });
+}
+
+// Delete, as one locked command: refused while a session named exactly ID
+// runs; otherwise the catalogue's lines of ID in Folder go (every other byte
+// stays as it was, a missing last line feed too), then the folder and the
+// script. A catalogue without that line (deleted or changed meanwhile) changes
+// nothing.
+QString DeleteCommand(const QString& ID, const QString& Folder) {
+    const QString keep =
+        QStringLiteral(
+            "!/^#/ && NF >= 3 && $2 == ENVIRON[\"id\"] && $3 == ENVIRON[\"folder\"] { n++; next } "
+            "{ printf \"%s%s\", sep, $0; sep = \"\\n\" } "
+            "END { if (sep != \"\" && ENVIRON[\"nl\"] != \"\") printf \"\\n\"; exit n ? 0 : %1 }")
+            .arg(Exit(NoSuchServerExit));
+    return Lines({
+        CatalogueVariable(),
+        QStringLiteral("if ") + Tmux::HasSessionCommand(ID) +
+            QStringLiteral(" 2>/dev/null; then exit ") + Exit(RunningExit) + QStringLiteral("; fi"),
+        QStringLiteral("[ -e \"$c\" ] || exit ") + Exit(NoSuchServerExit),
+        QStringLiteral("cp -p -- \"$c\" \"$c.new\" || exit"),
+        // nl is set when the catalogue ends with a line feed.
+        QStringLiteral("nl=; [ -n \"$(tail -c 1 \"$c\")\" ] || nl=1"),
+        QStringLiteral("nl=$nl ") + CatalogueAwk(ID, Folder, keep) +
+            QStringLiteral(" > \"$c.new\" && mv -f -- \"$c.new\" \"$c\" || { "
+                           "r=$?; rm -f -- \"$c.new\"; exit $r; }"),
+        // The line is gone: files that cannot be removed are left behind.
+        QStringLiteral("rm -rf -- ") + HostPaths::ServerFolder(Folder).Text(),
+        QStringLiteral("rm -f -- ") + HostPaths::ServiceScript(ID).Text(),
+        QStringLiteral("exit 0"),
+    });
+}
+
+// Start, as one locked command: the service script of ID runs only while it
+// exists and the catalogue holds an entry of ID. The script runs without the
+// lock's descriptor, so that neither tmux's server nor the game holds the
+// lock.
+QString StartCommand(const QString& ID) {
+    const QString has =
+        QStringLiteral(
+            "!/^#/ && NF >= 3 && $2 == ENVIRON[\"id\"] { f = 1 } END { exit f ? 0 : %1 }")
+            .arg(Exit(NoSuchServerExit));
+    return Lines({
+        CatalogueVariable(),
+        QStringLiteral("[ -f ") + HostPaths::ServiceScript(ID).Text() +
+            QStringLiteral(" ] && [ -e \"$c\" ] || exit ") + Exit(NoSuchServerExit),
+        CatalogueAwk(ID, QString(), has) + QStringLiteral(" || exit $?"),
+        HostPaths::ServiceScript(ID).Text() + QStringLiteral(" 9>&-"),
+    });
 }
 
 }  // namespace
@@ -156,19 +288,34 @@ bool TServerLifecycle::WriteScript(const QString& ID, const QString& Folder, QSt
 // ---- start, stop, terminate ----
 
 bool TServerLifecycle::StartServer(const QString& ID) {
-    QString output;
-    const bool ok = FRunner.RunCommand(HostPaths::ServiceScript(ID).Text(), output, true, false);
-    LastError = ok ? QString() : output.trimmed();
-    return ok;
+    const TCommandResult r = FRunner.Execute(HostLock::Locked(StartCommand(ID)), {});
+    FStartRefused = HostLock::Busy(r) || (!r.TransportFailed && r.ExitCode == NoSuchServerExit);
+    if (r.Succeeded()) {
+        LastError.clear();
+        return true;
+    }
+    if (HostLock::Busy(r))
+        LastError = HostLock::BusyText;
+    else if (!r.TransportFailed && r.ExitCode == NoSuchServerExit)
+        LastError =
+            QStringLiteral("There is no server %1 on the host any more: it was deleted meanwhile.")
+                .arg(ID);
+    else
+        LastError = r.ErrorText().trimmed();
+    return false;
 }
 
 bool TServerLifecycle::Start() {
     FGuard.Require(TLifecycleRight::Start);
     if (!FState.HasSelection()) return false;
-    if (StartServer(FState.CurrentServer().UXID)) return true;
-    FPrompts.ShowMessage(QStringLiteral("Could not start server"),
-                         QStringLiteral("There was an error starting the server"),
-                         TMsgKind::Warning);
+    const QString id = FState.CurrentServer().UXID;
+    if (StartServer(id)) return true;
+    // A script that failed says why on its own; a start refused before the
+    // script ran says why here.
+    FPrompts.ShowMessage(
+        QStringLiteral("Could not start server"),
+        FStartRefused ? LastError : QStringLiteral("There was an error starting the server"),
+        TMsgKind::Warning);
     return false;
 }
 
@@ -227,10 +374,6 @@ bool TServerLifecycle::CreateServer(const QString& AName, const QString& AID,
         LastError = QStringLiteral("The folder %1 is already used by another server.").arg(AFolder);
         return false;
     }
-    const THostPath folder = HostPaths::ServerFolder(AFolder);
-    // An existing folder is reused; one this creation made goes again if it fails.
-    const bool madeFolder = FFiles.CreateDirectory(folder).Ok();
-
     TServer entry;
     entry.Name = AName;
     entry.Version = TCatalogue::VersionFromSoftware(ASoftware);
@@ -238,41 +381,83 @@ bool TServerLifecycle::CreateServer(const QString& AName, const QString& AID,
     entry.Avalabile = true;
     entry.UXID = AID;
     entry.Folder = AFolder;
-    FState.Servers.append(entry);
-    const int index = static_cast<int>(FState.Servers.size()) - 1;
-
-    // Takes back what this creation made: the entry, the script, a new folder.
-    const auto undo = [&] {
-        if (index < FState.Servers.size() && FState.Servers[index].UXID == AID &&
-            FState.Servers[index].StoredLine.isEmpty())
-            FState.Servers.removeAt(index);
-        // Undone as far as it goes: what cannot be removed stays.
-        (void)FFiles.DeleteFile(HostPaths::ServiceScript(AID));
-        if (madeFolder) (void)FFiles.DeleteFolder(folder);
-    };
-
-    QString why;
-    if (!WriteScript(AID, AFolder, why)) {
-        undo();
-        LastError = why + QStringLiteral(" Nothing was created.");
+    if (!TCatalogue::Storable(entry)) {
+        LastError = QStringLiteral(
+                        "The software name %1 cannot be stored in the catalogue: it holds a "
+                        "comma or a line feed.")
+                        .arg(ASoftware);
+        FPrompts.ShowMessage(CouldNotCreate, LastError, TMsgKind::Warning);
+        return false;
+    }
+    // The template is filled here; the host command copies it (for its mode)
+    // and writes the text into the copy.
+    const std::optional<QString> text =
+        FormatText(FTransfer.LoadFileText(HostPaths::TemplateScript), {AID, AFolder});
+    if (!text) {
+        LastError = QStringLiteral(
+                        "The service script template %1 cannot be filled in: a percent sign in "
+                        "it is neither a placeholder (%s) nor doubled (%%), or it has more "
+                        "placeholders than the server ID and the folder name. Nothing was "
+                        "created.")
+                        .arg(HostPaths::TemplateScript.Text());
         FPrompts.ShowMessage(CouldNotCreate, LastError, TMsgKind::Error);
         return false;
     }
-    if (!FCatalogue.SaveServerCatalogue()) {
-        const QString saveError = FCatalogue.LastError;
-        undo();
-        LastError = saveError;
-        FPrompts.ShowMessage(CouldNotCreate, saveError, TMsgKind::Error);
+    // The ID and folder are checked again against the catalogue as it is on
+    // the host now, and the folder, script and line made, in one locked
+    // command: another client's creation comes before or after it whole.
+    const QString line = TCatalogue::CatalogueText(QString(), {entry}).chopped(1);
+    const TCommandResult r =
+        FRunner.Execute(HostLock::Locked(CreateCommand(AID, AFolder, *text, line)), {});
+    if (!r.Succeeded()) {
+        const int code = r.TransportFailed ? -1 : r.ExitCode;
+        const QString reason = r.ErrOutput.trimmed();
+        const THostPath script = HostPaths::ServiceScript(AID);
+        bool show = true;
+        if (HostLock::Busy(r)) {
+            LastError = HostLock::BusyText;
+        } else if (code == IDTakenExit || code == FolderTakenExit) {
+            // Taken meanwhile by another client: as when it was taken before.
+            LastError = (code == IDTakenExit
+                             ? QStringLiteral("The ID %1 is already used by another server.")
+                             : QStringLiteral("The folder %1 is already used by another server."))
+                            .arg(code == IDTakenExit ? AID : AFolder);
+            show = false;
+        } else if (code == FolderFailedExit) {
+            LastError =
+                QStringLiteral("The folder %1 could not be created: %2 Nothing was created.")
+                    .arg(HostPaths::ServerFolder(AFolder).Text(), reason);
+        } else if (code == TemplateFailedExit) {
+            LastError = QStringLiteral(
+                            "The service script template %1 could not be copied: %2 Nothing was "
+                            "created.")
+                            .arg(HostPaths::TemplateScript.Text(), reason);
+        } else if (code == ScriptFailedExit) {
+            LastError = QStringLiteral(
+                            "The service script %1 could not be written: %2 Nothing was created.")
+                            .arg(script.Text(), reason);
+        } else if (code == CatalogueFailedExit) {
+            LastError = QStringLiteral("cannot write %1: %2 Nothing was created.")
+                            .arg(HostPaths::CatalogueFile.Text(), reason);
+        } else {
+            LastError = r.ErrorText().trimmed();
+        }
+        if (show) FPrompts.ShowMessage(CouldNotCreate, LastError, TMsgKind::Error);
         Reload();
         return false;
     }
 
+    // The catalogue is read again before the software is installed, which
+    // saves it: the client's copy has to be the host's, with the new line.
+    FCatalogue.LoadServerCatalogue();
+    const THostPath folder = HostPaths::ServerFolder(AFolder);
     for (const QString& name : {GameServer::EulaFile, GameServer::StartScript}) {
         if (FFiles.FileExists(HostPaths::ServerFile(AFolder, name))) continue;
         // The server is made even when a template cannot be copied.
         (void)FFiles.CopyIntoFolder(HostPaths::TemplatesFolder.Child(name), folder);
     }
-    if (!FSoftware.InstallSoftware(index, ASoftware))
+    const int index = FState.SearchServerID(AID);
+    if (index < 0 || !FSoftware.InstallSoftware(index, ASoftware))
         LastError = QStringLiteral(
                         "The server %1 was created, but its software %2 could not be "
                         "installed.")
@@ -377,18 +562,38 @@ bool TServerLifecycle::DeleteServer(int ServerIndex) {
         FPrompts.ShowMessage(QStringLiteral("Delete Server"), why, TMsgKind::Error);
         return leave(why);
     }
-    FState.Servers.removeAt(ServerIndex);
-    // The line goes first: when the catalogue cannot be saved, the files stay.
-    if (!FCatalogue.SaveServerCatalogue()) {
-        LastError = FCatalogue.LastError;
-        FPrompts.ShowMessage(QStringLiteral("Server catalogue"), LastError, TMsgKind::Error);
+    // The running check, the catalogue line and the files go in one locked
+    // command: a start of this server from another client comes before it
+    // (then it runs and stays) or after it (then there is nothing to start).
+    const TCommandResult r =
+        FRunner.Execute(HostLock::Locked(DeleteCommand(server.UXID, server.Folder)), {});
+    if (!r.Succeeded()) {
+        const int code = r.TransportFailed ? -1 : r.ExitCode;
+        if (code == RunningExit) {
+            Reload();
+            if (!Hooks.ReloadServers && Hooks.ResumeBackgroundWork) Hooks.ResumeBackgroundWork();
+            LastError = QStringLiteral("The server %1 is running: stop it before deleting it.")
+                            .arg(server.UXID);
+            return false;
+        }
+        if (HostLock::Busy(r))
+            LastError = HostLock::BusyText;
+        else if (code == NoSuchServerExit)
+            LastError = QStringLiteral(
+                            "There is no server %1 in the catalogue on the host any more: it was "
+                            "deleted or changed meanwhile. Nothing was deleted.")
+                            .arg(server.UXID);
+        else
+            LastError = QStringLiteral("cannot write %1: %2")
+                            .arg(HostPaths::CatalogueFile.Text(), r.ErrorText().trimmed());
+        FPrompts.ShowMessage(QStringLiteral("Delete Server"), LastError, TMsgKind::Error);
         Reload();
         if (!Hooks.ReloadServers && Hooks.ResumeBackgroundWork) Hooks.ResumeBackgroundWork();
         return false;
     }
-    // The entry is gone: files that cannot be removed are left behind.
-    (void)FFiles.DeleteFolder(server.FolderPath());
-    (void)FFiles.DeleteFile(HostPaths::ServiceScript(server.UXID));
+    FState.Servers.removeAt(ServerIndex);
+    // The catalogue the client holds has to be the host's again.
+    if (!Hooks.ReloadServers) FCatalogue.LoadServerCatalogue();
     if (FState.SelectedServer >= FState.Servers.size()) FState.SelectedServer = -1;
     Reload();
     if (!Hooks.ReloadServers && Hooks.ResumeBackgroundWork) Hooks.ResumeBackgroundWork();

@@ -67,7 +67,11 @@ public:
     // found no session); empty after an action that was done.
     QString LastError;
 
-    // Runs the service script of ID; true when it exited with status 0.
+    // Runs the service script of ID; true when it exited with status 0. It
+    // runs in one command holding the host's lock, and only while the script
+    // exists and the catalogue on the host still holds ID: a deletion from
+    // another client comes before it (nothing is started, LastError says so)
+    // or after it (the deletion finds the server running).
     bool StartServer(const QString& ID);
 
     // "Start": the right, then the service script; "Could not start server"
@@ -86,9 +90,13 @@ public:
     // Creates the server's folder, catalogue line, service script, template
     // files and installs the software. Nothing is created (false, LastError
     // set, nothing shown) when the ID or the folder is taken, also by a server
-    // hidden from the user. A name, ID or folder outside what is allowed is
-    // refused with a message. A service script template that cannot be filled
-    // is reported and what this creation made is removed again.
+    // hidden from the user: in the loaded catalogue, and again in the host's
+    // catalogue by the one locked command that makes the folder, the script
+    // and the line, so that of two clients creating the same ID at once one
+    // wins and the other changes nothing. A name, ID or folder outside what is
+    // allowed is refused with a message. A service script template that cannot
+    // be filled, and a step of the host command that fails, are reported, and
+    // what this creation made is removed again.
     bool CreateServer(const QString& AName, const QString& AID, const QString& AFolder,
                       const QString& ASoftware);
     // The clone's record: " - Clone" after the name, the first free ID and the
@@ -104,9 +112,12 @@ public:
     // "Delete Server": the right, the administrator confirmation, the
     // question, then DeleteServer of the selected server.
     bool Delete();
-    // Removes a stopped server's catalogue line, folder and script. A running
-    // server, or an entry whose folder is not a plain folder name, is left
-    // alone (LastError; the latter also shown).
+    // Removes a stopped server's catalogue line, folder and script, in one
+    // command holding the host's lock that checks first that no session of
+    // the ID runs and that the host's catalogue still holds its line. A
+    // running server, or an entry whose folder is not a plain folder name, is
+    // left alone (LastError; the latter also shown); a line already gone
+    // (deleted meanwhile) changes nothing and is reported.
     bool DeleteServer(int ServerIndex);
 
     bool ChangeServerName();
@@ -154,6 +165,9 @@ private:
     TServerSoftware& FSoftware;
     IPrompts& FPrompts;
     ILifecycleGuard& FGuard;
+    // The last StartServer did not run the script: the lock stayed taken, or
+    // the server was no longer there.
+    bool FStartRefused = false;
 };
 
 }  // namespace korvath

@@ -58,9 +58,12 @@ bool TServerSoftware::InstallSoftware(int Index, const QString& Name) {
         return false;
     }
     TServer& entry = FState.Servers[Index];
+    // A line that names this software already (a server just created) is
+    // left as it is: saving it could only fail on another client's change.
+    const bool named = entry.Software == Name;
     entry.Software = Name;
     entry.Version = TCatalogue::VersionFromSoftware(Name);
-    if (!FCatalogue.SaveServerCatalogue()) {
+    if (!named && !FCatalogue.SaveServerCatalogue()) {
         FPrompts.ShowMessage(QStringLiteral("Server catalogue"),
                              QStringLiteral("The server software was installed, but the "
                                             "catalogue could not be saved: ") +

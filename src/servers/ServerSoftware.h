@@ -38,8 +38,8 @@ public:
     TInfo ShowSoftwareInfo() const;
     // Puts the store entry Name into the folder of Servers[Index] (a ".jar"
     // as its server.jar, a folder's contents over the folder) and records it
-    // in the catalogue. False, after saying why, when the copy or the
-    // catalogue save failed.
+    // in the catalogue (unless its line names it already). False, after
+    // saying why, when the copy or the catalogue save failed.
     bool InstallSoftware(int Index, const QString& Name);
     // "Install Software" on the selected server: the right, the running
     // server's warning, then InstallSoftware.

@@ -53,6 +53,42 @@ protected:
                          Q(" && echo ok && break; sleep 0.1; done; true")) == Q("ok\n");
     }
 
+    // Runs the clients of Runs together, each with the connection options,
+    // and gives their results in order. The host's lock is held while they
+    // start, until every one of them waits for it in its locked step (at most
+    // about 30 s), so that their steps meet at the lock whatever each did
+    // before.
+    QVector<TCliResult> Together(const QVector<QStringList>& Runs) {
+        HostShell(
+            Q("rm -f ~/Servers/release; nohup flock ~/Servers/Data/.lock sh -c 'while [ ! -e "
+              "~/Servers/release ]; do sleep 0.05; done' >/dev/null 2>&1 &"));
+        HostShell(
+            Q("for i in $(seq 100); do flock -n ~/Servers/Data/.lock true || break; sleep "
+              "0.05; done"));
+        std::vector<std::unique_ptr<QProcess>> clients;
+        for (const QStringList& args : Runs) {
+            clients.push_back(std::make_unique<QProcess>());
+            clients.back()->start(Q(KORVATH_CLI_PATH), Connection + args);
+            clients.back()->closeWriteChannel();
+        }
+        HostShell(Q("for i in $(seq 600); do [ \"$(pgrep -c -u \"$(id -u)\" -f '^flock -w ')\" "
+                    "-ge %1 ] && break; sleep 0.05; done; touch ~/Servers/release")
+                      .arg(Runs.size()));
+        QVector<TCliResult> results;
+        for (auto& c : clients) {
+            const bool finished = c->waitForFinished(120000);
+            results.append(
+                {finished && c->exitStatus() == QProcess::NormalExit ? c->exitCode() : -1,
+                 QString::fromUtf8(c->readAllStandardOutput()),
+                 QString::fromUtf8(c->readAllStandardError())});
+        }
+        return results;
+    }
+    QString Catalogue() { return HostShell(Q("grep -v '^#' ~/Servers/Data/info.conf; true")); }
+    QStringList CreateArgs(const QString& Id, const QString& Folder) {
+        return {Q("create"), Q("S"), Id, Folder, Q("korvath-standin-1.20.4")};
+    }
+
     QTemporaryDir Known;
     QStringList Connection;
     QString ID;
@@ -151,6 +187,99 @@ TEST_F(CliLifecycle, SoftwareCreateStartStopTerminateDelete) {
     EXPECT_EQ(HostShell(Q("grep -v '^#' ~/Servers/Data/info.conf; true")), QString());
     EXPECT_FALSE(HostShell(Q("ls ~/Servers")).contains(Q("My-Lobby")));
     EXPECT_EQ(HostShell(Q("ls ~/Servers/Services")), QString());
+}
+
+// Two creations of one ID meet at the host's lock: one makes the server, the
+// other finds the ID taken and leaves everything of the winner's (the script
+// above all) and nothing of its own. Two creations of different IDs both
+// succeed.
+TEST_F(CliLifecycle, CreationsAtOnce) {
+    const QString standin = Q(",korvath-standin-1.20.4\n");
+    for (int round = 0; round < 2; ++round) {
+        HostShell(Q("tmux kill-session -t '=") + ID +
+                  Q("' 2>/dev/null; rm -rf ~/Servers/f1 "
+                    "~/Servers/f2 ~/Servers/Services/*; sed "
+                    "-i '/^[^#]/d' ~/Servers/Data/info.conf"));
+        const QVector<TCliResult> r = Together({CreateArgs(ID, Q("f1")), CreateArgs(ID, Q("f2"))});
+        ASSERT_EQ(r.size(), 2);
+        const int winner = r[0].Code == 0 ? 0 : 1;
+        const int loser = 1 - winner;
+        EXPECT_EQ(r[winner].Code, 0) << r[winner].Err.toStdString();
+        EXPECT_EQ(r[loser].Code, 1);
+        EXPECT_EQ(r[loser].Err,
+                  Q("korvath-cli: The ID %1 is already used by another server.\n").arg(ID));
+        const QString folder = winner == 0 ? Q("f1") : Q("f2");
+        EXPECT_EQ(Catalogue(), Q("S,") + ID + Q(",") + folder + standin);
+        EXPECT_EQ(HostShell(Q("cd ~/Servers && ls -d f1 f2 2>/dev/null; ls Services")),
+                  folder + Q("\n") + ID + Q(".sh\n"));
+        const TCliResult started = Cli({Q("start"), ID});
+        EXPECT_EQ(started.Code, 0) << started.Err.toStdString();
+        EXPECT_TRUE(WaitRunning(true));
+    }
+
+    const QString other = ID + Q("b");
+    HostShell(Q("tmux kill-session -t '=") + ID +
+              Q("' 2>/dev/null; rm -rf ~/Servers/f1 "
+                "~/Servers/f2 ~/Servers/Services/*; sed "
+                "-i '/^[^#]/d' ~/Servers/Data/info.conf"));
+    const QVector<TCliResult> r = Together({CreateArgs(ID, Q("f1")), CreateArgs(other, Q("f2"))});
+    for (const TCliResult& c : r) EXPECT_EQ(c.Code, 0) << c.Err.toStdString();
+    QStringList lines = Catalogue().split(Q("\n"), Qt::SkipEmptyParts);
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{Q("S,") + ID + Q(",f1") + standin.trimmed(),
+                                  Q("S,") + other + Q(",f2") + standin.trimmed()}));
+    EXPECT_EQ(HostShell(Q("ls ~/Servers/Services")), ID + Q(".sh\n") + other + Q(".sh\n"));
+}
+
+// Two deletions of one server and one of another at once: the server goes
+// once (the second deletion finds it gone and says so), both lines stay gone,
+// and every other line keeps its bytes (a comment, one that is not UTF-8, a
+// last line without a line feed).
+TEST_F(CliLifecycle, DeletionsAtOnce) {
+    const QString other = ID + Q("b");
+    ASSERT_EQ(Cli(CreateArgs(ID, Q("f1"))).Code, 0);
+    ASSERT_EQ(Cli(CreateArgs(other, Q("f2"))).Code, 0);
+    HostShell(
+        Q("printf 'Caf\\351,keep,keep,x\\n#note\\nLast,last,last,x' >> "
+          "~/Servers/Data/info.conf"));
+    // sed keeps a missing last line feed as it is.
+    const QString before = HostShell(
+        Q("sed -e '/,%1,/d' -e '/,%2,/d' ~/Servers/Data/info.conf | od -c").arg(ID, other));
+    const QVector<TCliResult> r = Together({{Q("delete"), ID, Q("--yes")},
+                                            {Q("delete"), ID, Q("--yes")},
+                                            {Q("delete"), other, Q("--yes")}});
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[2].Code, 0) << r[2].Err.toStdString();
+    EXPECT_EQ(r[0].Code + r[1].Code, 1) << r[0].Err.toStdString() << r[1].Err.toStdString();
+    const TCliResult& second = r[0].Code == 0 ? r[1] : r[0];
+    EXPECT_TRUE(second.Err.contains(Q("There is no server ") + ID)) << second.Err.toStdString();
+    EXPECT_EQ(HostShell(Q("od -c ~/Servers/Data/info.conf")), before);
+    EXPECT_EQ(HostShell(Q("cd ~/Servers && ls -d f1 f2 2>/dev/null; ls Services")), QString());
+}
+
+// A deletion and a start of one server at once are ordered by the lock:
+// either the start comes first and the deletion refuses a running server,
+// or the deletion comes first and there is nothing left to start; never a
+// server deleted and still running.
+TEST_F(CliLifecycle, DeletionAndStartAtOnce) {
+    for (int round = 0; round < 3; ++round) {
+        HostShell(Q("tmux kill-session -t '=") + ID + Q("' 2>/dev/null; true"));
+        if (!Catalogue().contains(ID)) {
+            ASSERT_EQ(Cli(CreateArgs(ID, Q("f1"))).Code, 0);
+        }
+        const QVector<TCliResult> r = Together({{Q("delete"), ID, Q("--yes")}, {Q("start"), ID}});
+        ASSERT_EQ(r.size(), 2);
+        const bool deleted = r[0].Code == 0;
+        EXPECT_NE(deleted, r[1].Code == 0) << r[0].Err.toStdString() << r[1].Err.toStdString();
+        EXPECT_EQ(Catalogue().contains(ID), !deleted);
+        EXPECT_EQ(Runs(), !deleted);
+        if (deleted) {
+            EXPECT_TRUE(r[1].Err.contains(Q("There is no server ") + ID)) << r[1].Err.toStdString();
+        } else {
+            EXPECT_TRUE(r[0].Err.contains(Q("is running"))) << r[0].Err.toStdString();
+            EXPECT_TRUE(WaitRunning(true));
+        }
+    }
 }
 
 }  // namespace
