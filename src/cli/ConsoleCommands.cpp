@@ -13,6 +13,14 @@ namespace {
 
 const QString FollowOption = QStringLiteral("--follow");
 
+// A line tmux refused to type, and a console that could not be read.
+QString NotSent(const QString& Reason) {
+    return QStringLiteral("the line did not reach the console: ") + Reason;
+}
+QString NotRead(const QString& Reason) {
+    return QStringLiteral("could not read the console: ") + Reason;
+}
+
 // A command on a server's console: the console of the selected server, whose
 // typed words that act on the server point to the commands of their own.
 class TConsoleServerCommand : public TServerCommand {
@@ -34,6 +42,7 @@ protected:
             AbandonCommand(QStringLiteral("to terminate a server use: korvath-cli terminate ") +
                            id);
         };
+        FConsole->SendFailed = [](const QString& Reason) { AbandonCommand(NotSent(Reason)); };
         return RunOnConsole(Session, Args);
     }
 
@@ -82,10 +91,13 @@ protected:
             if (!text.isEmpty()) PrintOut(text + QLatin1Char('\n'));
         };
         FConsole->CaptureConsole();
+        if (!FConsole->CaptureError().isEmpty()) return Failure(NotRead(FConsole->CaptureError()));
         while (FFollow) {
             QThread::msleep(TConsole::UpdateInterval);
             if (const std::optional<int> failed = ReadSessions(Session)) return *failed;
             FConsole->CaptureConsole();
+            if (!FConsole->CaptureError().isEmpty())
+                return Failure(NotRead(FConsole->CaptureError()));
         }
         return ExitOk;
     }
@@ -112,7 +124,8 @@ protected:
             CheckRunRight();
             return Failure(server.UXID + QStringLiteral(" is not running"));
         }
-        FConsole->RunConsoleInput(line);
+        if (const TResult<> sent = FConsole->RunConsoleInput(line); !sent)
+            return Failure(NotSent(sent.Error()));
         return ExitOk;
     }
 
@@ -120,7 +133,7 @@ private:
     // RunConsoleInput tests the right and does nothing else for an empty line.
     void CheckRunRight() {
         QString empty;
-        FConsole->RunConsoleInput(empty);
+        (void)FConsole->RunConsoleInput(empty);
     }
 };
 
@@ -156,11 +169,13 @@ const TCommandInfo Commands[] = {
     {"console", "console ID [--follow]",
      "print the console of the server with that ID (what the\n"
      "Console page shows); with --follow keep printing what\n"
-     "is new, once a second, until interrupted",
+     "is new, once a second, until interrupted; a console\n"
+     "that cannot be read is an error",
      MakeCommand<TConsoleCommand>},
     {"send", "send ID TEXT",
      "type the line TEXT into that server's console, as the\n"
-     "Console page's Run does; it reaches the game verbatim",
+     "Console page's Run does; it reaches the game verbatim,\n"
+     "or the command fails with tmux's reason",
      MakeCommand<TSendCommand>},
     {"players", "players ID",
      "print that server's players, one LIST<TAB>NAME line\n"

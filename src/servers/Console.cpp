@@ -16,8 +16,8 @@ namespace {
 const QString StartWord = QStringLiteral("start");
 const QString TerminateWord = QStringLiteral("terminate");
 
-// What RunCommand answers when tmux finds no such session (exit status 1).
-const QString SessionGoneError = QStringLiteral("Error Code1:");
+// tmux's exit status when it finds no such session.
+constexpr int SessionGoneExitCode = 1;
 
 // At most this many places in the old text are tried as the start of the new
 // one; a scroll-back of many equal lines is replaced instead of searched.
@@ -62,19 +62,38 @@ void TConsole::Show(const QString& NewText) {
     if (ShowChange) ShowChange(change);
 }
 
+void TConsole::SetCaptureError(const QString& Reason) {
+    if (Reason == FCaptureError) return;
+    FCaptureError = Reason;
+    if (ShowCaptureError) ShowCaptureError(FCaptureError);
+}
+
 void TConsole::CaptureConsole() {
     if (!FServers.HasSelection()) return;
     const TServer server = FServers.CurrentServer();
     QString newText;
     if (server.Running()) {
-        const bool ok = FRunner.RunCommand(Tmux::CaptureCommand(server.UXID), newText, true, true);
-        // The capture ends with a line feed.
-        newText.chop(1);
-        if (KeepLogs && !ok) return;
-        // tmux no longer finds the session: the game ended since the session
-        // list was last read.
-        if (!ok && newText.startsWith(SessionGoneError)) newText = GoneText;
+        TCommandResult captured =
+            FRunner.Execute(Tmux::CaptureCommand(server.UXID), {.Silent = true});
+        if (captured.Succeeded()) {
+            newText = std::move(captured.Output);
+            // The capture ends with a line feed.
+            newText.chop(1);
+            SetCaptureError(QString());
+        } else if (!captured.TransportFailed && captured.ExitCode == SessionGoneExitCode) {
+            // tmux no longer finds the session: the game ended since the
+            // session list was last read.
+            SetCaptureError(QString());
+            if (KeepLogs) return;
+            newText = GoneText;
+        } else {
+            // The view keeps the last text captured; the reason is told.
+            const QString reason = captured.ErrOutput.trimmed();
+            SetCaptureError(reason.isEmpty() ? captured.ErrorText().trimmed() : reason);
+            return;
+        }
     } else {
+        SetCaptureError(QString());
         newText = OfflineText;
         if (KeepLogs && !FConsoleText.isEmpty() && FConsoleText != newText) return;
     }
@@ -82,20 +101,22 @@ void TConsole::CaptureConsole() {
     Show(newText);
 }
 
-void TConsole::SendConsoleCommand(const QString& SessionName, const QString& Text) {
+TResult<> TConsole::SendConsoleCommand(const QString& SessionName, const QString& Text) {
     const bool runs = FServers.HasSelection() && FServers.CurrentServer().Running();
-    korvath::SendConsoleCommand(FRunner, runs, SessionName, Text, [this] { CaptureConsole(); });
+    return korvath::SendConsoleCommand(FRunner, runs, SessionName, Text,
+                                       [this] { CaptureConsole(); });
 }
 
 void TConsole::SendServerCommand(int SessionIndex, const QString& Text) {
     if (SessionIndex < 0 || SessionIndex >= FServers.Sessions.size()) return;
-    SendConsoleCommand(FServers.Sessions[SessionIndex].ID, Text);
+    const TResult<> sent = SendConsoleCommand(FServers.Sessions[SessionIndex].ID, Text);
+    if (!sent && SendFailed) SendFailed(sent.Error());
 }
 
-void TConsole::RunConsoleInput(QString& CommandLine) {
+TResult<> TConsole::RunConsoleInput(QString& CommandLine) {
     FRequireRight(TConsoleRight::RunCommand);
     const QString text = CommandLine;
-    if (text.isEmpty()) return;
+    if (text.isEmpty()) return {};
     // Stepping back exactly once, to the latest command, and running it again
     // adds no slot.
     if (CommandHistoryIndex != CommandHistory.size() - 2) {
@@ -105,7 +126,7 @@ void TConsole::RunConsoleInput(QString& CommandLine) {
     CommandHistoryIndex = static_cast<int>(CommandHistory.size() - 1);
     CommandLine.clear();
 
-    if (!FServers.HasSelection()) return;
+    if (!FServers.HasSelection()) return {};
     const TServer server = FServers.CurrentServer();
     if (text == StartWord && !server.Running()) {
         if (StartServer) StartServer();
@@ -114,9 +135,10 @@ void TConsole::RunConsoleInput(QString& CommandLine) {
     } else {
         if (text == GameServer::StopCommand && server.Running())
             FRequireRight(TConsoleRight::StopServer);
-        SendConsoleCommand(server.UXID, text);
+        if (const TResult<> sent = SendConsoleCommand(server.UXID, text); !sent) return sent;
     }
     CaptureConsole();
+    return {};
 }
 
 void TConsole::HistoryUp(QString& CommandLine) {
@@ -139,6 +161,7 @@ void TConsole::ClearConsole() {
     FViewLength = 0;
     CommandHistory = CommandHistory.mid(0, 1);
     CommandHistoryIndex = 0;
+    SetCaptureError(QString());
     if (shown && ShowChange) ShowChange({TConsoleChange::TKind::Replace, 0, QString()});
 }
 

@@ -9,6 +9,7 @@
 #include "host/CommandRunner.h"
 #include "servers/ConsoleRights.h"
 #include "servers/ServerRecords.h"
+#include "ssh/Result.h"
 
 namespace korvath {
 
@@ -46,6 +47,12 @@ public:
 
     // The output view: told every change of what it shows. May be empty.
     std::function<void(const TConsoleChange& Change)> ShowChange;
+    // Told the reason when a capture fails (the view keeps what it showed),
+    // and an empty text when a capture succeeds again. May be empty.
+    std::function<void(const QString& Reason)> ShowCaptureError;
+    // Told tmux's message when SendServerCommand could not type its text.
+    // May be empty.
+    std::function<void(const QString& Reason)> SendFailed;
     // The lifecycle's "Start" and terminate actions on the selected server, each
     // with its own right test, confirmation and failure message. RunConsoleInput
     // calls them for the typed words "start" (server stopped) and "terminate"
@@ -64,27 +71,35 @@ public:
 
     // The text last captured (the scroll-back, or one of the offline texts).
     const QString& ConsoleText() const { return FConsoleText; }
+    // Why the last capture failed; empty when it succeeded.
+    const QString& CaptureError() const { return FCaptureError; }
     // What the view shows: ConsoleText without the empty lines at its end.
     QStringView ViewText() const { return QStringView(FConsoleText).left(FViewLength); }
 
     // Refreshes the view from the selected server's session. Nothing changes,
     // and the view is not told anything, when the text is the same as before.
+    // A session that ended since the session list was read shows GoneText;
+    // any other failure (the scroll-back larger than the runner's output
+    // limit, say) leaves the text and the view as they were and sets
+    // CaptureError, which the next successful capture clears.
     void CaptureConsole();
     // Types Text and Enter into the session SessionName, when the selected
-    // server runs, then captures.
-    void SendConsoleCommand(const QString& SessionName, const QString& Text);
+    // server runs, then captures. Fails with tmux's message when tmux refuses
+    // the text; nothing is captured then.
+    TResult<> SendConsoleCommand(const QString& SessionName, const QString& Text);
     // SendConsoleCommand to the session of index SessionIndex of the session
-    // list; nothing for -1 (a stopped server).
+    // list; nothing for -1 (a stopped server). A failure goes to SendFailed.
     void SendServerCommand(int SessionIndex, const QString& Text);
     // "Run" and the command line's Enter, with the text of the command line,
     // which it empties. Refuses without the right to run commands (the silent
-    // abort, after the "Access error" box), also for an empty line.
-    void RunConsoleInput(QString& CommandLine);
+    // abort, after the "Access error" box), also for an empty line. Fails when
+    // the line could not be typed into the console, with tmux's message.
+    TResult<> RunConsoleInput(QString& CommandLine);
     // The command line's Up and Down keys: the line being shown is kept in its
     // slot, and the line shows the slot before or after it.
     void HistoryUp(QString& CommandLine);
     void HistoryDown(QString& CommandLine);
-    // Empties the view, the captured text and the history.
+    // Empties the view, the captured text, the capture's error and the history.
     void ClearConsole();
 
     // The change that turns a view showing Old into one showing New: an append
@@ -96,11 +111,13 @@ public:
 
 private:
     void Show(const QString& NewText);
+    void SetCaptureError(const QString& Reason);
 
     ICommandRunner& FRunner;
     const TServerState& FServers;
     TRequireRight FRequireRight;
     QString FConsoleText;
+    QString FCaptureError;
     qsizetype FViewLength = 0;
 };
 

@@ -323,10 +323,17 @@ bool TServerLifecycle::Stop() {
     FGuard.Require(TLifecycleRight::Stop);
     if (!FState.HasSelection()) return false;
     const TServer s = FState.CurrentServer();
-    LastError =
-        s.Running() ? QString() : QStringLiteral("The server %1 is not running.").arg(s.UXID);
-    SendConsoleCommand(FRunner, s.Running(), s.UXID, GameServer::StopCommand, Hooks.CaptureConsole);
-    return s.Running();
+    if (!s.Running()) {
+        LastError = QStringLiteral("The server %1 is not running.").arg(s.UXID);
+        return false;
+    }
+    const TResult<> sent =
+        SendConsoleCommand(FRunner, true, s.UXID, GameServer::StopCommand, Hooks.CaptureConsole);
+    LastError = sent.Error();
+    if (!sent)
+        FPrompts.ShowMessage(QStringLiteral("Could not stop server"), sent.Error(),
+                             TMsgKind::Warning);
+    return sent.Ok();
 }
 
 bool TServerLifecycle::Terminate() {

@@ -78,7 +78,8 @@ public:
     // when it fails. True when it started.
     bool Start();
     // "Stop": the right, then "stop" typed into the running server's console.
-    // False when the server does not run.
+    // False when the server does not run, and when tmux refuses the typing
+    // (LastError and the message "Could not stop server" give tmux's reason).
     bool Stop();
     // The terminate button: the right, the confirmation, the session killed
     // (its exact name), a background pass. True when a session was killed.

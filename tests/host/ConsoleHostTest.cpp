@@ -115,8 +115,20 @@ protected:
     // Types Line as the command line's Enter does; false when refused.
     bool Type(const QString& Line) {
         QString line = Line;
-        return RunGuarded([&] { Console->RunConsoleInput(line); });
+        return RunGuarded([&] { ASSERT_TRUE(Console->RunConsoleInput(line).Ok()); });
     }
+    // Opens a window in the server's session, which the capture then reads,
+    // holding more scroll-back than a command's output may be (64 MiB): 6800
+    // lines of 10 000 characters. Waits until it is all there.
+    void FillScrollBack() {
+        const QString fill =
+            Q("yes \"$(printf %09999d 0)\" | head -n 6800; echo FILLED; exec sleep 600");
+        HostShell(Q("tmux set-option -t '=") + ID + Q(":' history-limit 1000000 && ") +
+                  Q("tmux new-window -t '=") + ID + Q(":' ") + Quote(fill));
+        ASSERT_TRUE(WaitFor(Q("tmux capture-pane -p -t '=") + ID + Q(":' | grep -qx FILLED")));
+    }
+    // Closes that window: the game's is the session's window again.
+    void EmptyScrollBack() { HostShell(Q("tmux kill-window -t '=") + ID + Q(":'")); }
     QString ReadFile(const QString& Name) {
         return Transfer->LoadFileText(HostPaths::ServerFile(Folder, Name));
     }
@@ -216,6 +228,68 @@ TEST_F(ConsoleHost, ShowsTheOfflineTextsAndKeepsLogsWhenAsked) {
     Console->ClearConsole();
     Console->CaptureConsole();
     EXPECT_EQ(Console->ConsoleText(), TConsole::OfflineText);
+}
+
+// What tmux refuses to type, and a scroll-back too large to read: failures
+// with their reasons, through the core and korvath-cli; the console keeps the
+// last text it read until a capture succeeds again.
+TEST_F(ConsoleHost, RefusedSendsAndFailedCapturesAreErrors) {
+    static QTemporaryDir knownHosts;
+    const QStringList conn =
+        test::CliConnection(*Host, knownHosts.filePath(Q("known_hosts")), Host->PasswordFile);
+    const auto cli = [&conn](const QStringList& Args) { return test::RunCli(conn + Args); };
+    Start();
+
+    // A line longer than a tmux command may be reaches nothing.
+    const QString tooLong = Q("say ") + QString(20000, QLatin1Char('y'));
+    QString line = tooLong;
+    TResult<> ran = Console->RunConsoleInput(line);
+    EXPECT_FALSE(ran.Ok());
+    EXPECT_EQ(ran.Error(), Q("command too long"));
+    test::TCliResult r = cli({Q("send"), ID, tooLong});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, Q("korvath-cli: the line did not reach the console: command too long\n"));
+    ASSERT_TRUE(Type(Q("say short")));
+    ASSERT_TRUE(WaitForConsole(Q("[Not Secure] [Server] short")));
+    Console->CaptureConsole();
+    const QString good = Console->ConsoleText();
+    EXPECT_FALSE(good.contains(Q("yyyyyyyyyy")));
+    EXPECT_EQ(Console->CaptureError(), QString());
+
+    // A scroll-back over the output limit: the text stays, the reason is told.
+    QStringList told;
+    Console->ShowCaptureError = [&told](const QString& Reason) { told.append(Reason); };
+    FillScrollBack();
+    const QString limit =
+        Q("The command's output is larger than the limit of 67108864 bytes; it was stopped");
+    Console->CaptureConsole();
+    EXPECT_EQ(Console->ConsoleText(), good);
+    EXPECT_EQ(Console->CaptureError(), limit);
+    r = cli({Q("console"), ID});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Out, QString());
+    EXPECT_EQ(r.Err, Q("korvath-cli: could not read the console: ") + limit + Q("\n"));
+
+    // Readable again: the next capture shows the console, the reason goes.
+    EmptyScrollBack();
+    Console->CaptureConsole();
+    EXPECT_EQ(Console->ConsoleText(), good);
+    EXPECT_EQ(Console->CaptureError(), QString());
+    EXPECT_EQ(told, (QStringList{limit, QString()}));
+    r = cli({Q("console"), ID});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains(Q("[Server] short\n")));
+
+    // The session ended after the session list was read: the typed line
+    // reaches nothing, and says so. (Another session keeps tmux's server, and
+    // so its message, alive.)
+    HostShell(Q("tmux new-session -d -s ") + ID +
+              Q("-keep 'sleep 600' && tmux kill-session -t '=") + ID + Q("'"));
+    line = Q("say too late");
+    ran = Console->RunConsoleInput(line);
+    HostShell(Q("tmux kill-session -t '=") + ID + Q("-keep'"));
+    EXPECT_FALSE(ran.Ok());
+    EXPECT_EQ(ran.Error(), Q("can't find session: ") + ID);
 }
 
 // korvath-cli console, send and players on the same core.

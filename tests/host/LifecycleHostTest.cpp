@@ -189,6 +189,16 @@ TEST_F(LifecycleHost, NewStartStopTerminate) {
               Q(":' | grep -qF ']: Done (' && break; sleep 0.1; done"));
     EXPECT_TRUE(Life->Stop());
     EXPECT_TRUE(WaitRunning(id, false));
+    // The session list still says it runs: tmux finds no session to type
+    // "stop" into, and Stop says so instead of succeeding. (Another session
+    // keeps tmux's server, and so its message, alive.)
+    ASSERT_TRUE(State.CurrentServer().Running());
+    Started.append(id + Q("-keep"));
+    HostShell(Q("tmux new-session -d -s ") + id + Q("-keep 'sleep 600'"));
+    Prompts.QueueOk();
+    EXPECT_FALSE(Life->Stop());
+    EXPECT_EQ(Life->LastError, Q("can't find session: ") + id);
+    EXPECT_EQ(Shown(), QStringList{Q("Could not stop server: can't find session: ") + id});
 
     // Terminate: the question first; No leaves it running, Yes ends it at once.
     Select(id);

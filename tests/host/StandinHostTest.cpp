@@ -344,33 +344,51 @@ TEST_F(StandinHost, ConsoleLinesArriveVerbatimInTheExactSession) {
     };
     for (const QString& line : lines) {
         SCOPED_TRACE(line.toStdString());
-        SendConsoleCommand(*Runner, true, ID, line);
+        ASSERT_TRUE(SendConsoleCommand(*Runner, true, ID, line).Ok());
         ASSERT_TRUE(WaitForConsole(Q("[Not Secure] [Server] ") + line.mid(4)));
     }
     // Whole lines that are key names for tmux arrive as words the game does
     // not know; C-c would have ended the game.
     for (const QString& line : {Q("Enter"), Q("C-c"), Q("-x")}) {
-        SendConsoleCommand(*Runner, true, ID, line);
+        ASSERT_TRUE(SendConsoleCommand(*Runner, true, ID, line).Ok());
         ASSERT_TRUE(WaitForConsole(line + Q("<--[HERE]"))) << line.toStdString();
     }
     EXPECT_TRUE(Run(Q("tmux has-session -t '=") + ID + Q("'")));
     EXPECT_FALSE(Run(Q("ls ~/pwned ") + Path + Q("pwned")));
 
-    // Nothing is typed for a server that is not running.
+    // A line longer than tmux takes in one command: tmux's refusal is the
+    // send's failure, nothing reaches the game and nothing is captured.
     bool captured = false;
-    SendConsoleCommand(*Runner, false, ID, Q("say not sent"), [&] { captured = true; });
+    const QString tooLong = Q("say ") + QString(20000, QLatin1Char('x'));
+    const TResult<> refused =
+        SendConsoleCommand(*Runner, true, ID, tooLong, [&] { captured = true; });
+    EXPECT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.Error(), Q("command too long"));
+    EXPECT_FALSE(captured);
+    ASSERT_TRUE(SendConsoleCommand(*Runner, true, ID, Q("say after the long line")).Ok());
+    ASSERT_TRUE(WaitForConsole(Q("[Not Secure] [Server] after the long line")));
+    EXPECT_FALSE(HostShell(Q("tmux capture-pane -p -J -S - -t '=") + ID + Q(":'"))
+                     .contains(Q("xxxxxxxxxx")));
+
+    // Nothing is typed for a server that is not running.
+    EXPECT_TRUE(
+        SendConsoleCommand(*Runner, false, ID, Q("say not sent"), [&] { captured = true; }).Ok());
     EXPECT_FALSE(captured);
 
     // With the server stopped, a line for it never reaches a running session
     // whose name merely starts with its ID.
-    SendConsoleCommand(*Runner, true, ID, GameServer::StopCommand, [&] { captured = true; });
+    ASSERT_TRUE(SendConsoleCommand(*Runner, true, ID, GameServer::StopCommand, [&] {
+                    captured = true;
+                }).Ok());
     EXPECT_TRUE(captured);
     ASSERT_TRUE(WaitFor(Q("! tmux has-session -t '=") + ID + Q("' 2>/dev/null")));
     const QString other = ID + Q("2");
     const QString received = Q("~/") + other + Q(".received");
     HostShell(Q("tmux new-session -d -s ") + other + Q(" 'stty -echo; cat > ") + received + Q("'"));
-    SendConsoleCommand(*Runner, true, ID, Q("for the stopped server"));
-    SendConsoleCommand(*Runner, true, other, Q("for the other"));
+    const TResult<> gone = SendConsoleCommand(*Runner, true, ID, Q("for the stopped server"));
+    EXPECT_FALSE(gone.Ok());
+    EXPECT_EQ(gone.Error(), Q("can't find session: ") + ID);
+    ASSERT_TRUE(SendConsoleCommand(*Runner, true, other, Q("for the other")).Ok());
     EXPECT_TRUE(WaitFor(Q("grep -q 'for the other' ") + received));
     EXPECT_EQ(HostShell(Q("cat ") + received), Q("for the other\n"));
     HostShell(Q("tmux kill-session -t '=") + other + Q("'; rm -f ") + received);

@@ -152,6 +152,49 @@ private Q_SLOTS:
         QCOMPARE(w->prompts.Unexpected, QStringList());
     }
 
+    // A line tmux refuses is told in a message box; a capture that fails
+    // (a scroll-back over the output limit) leaves the output as it was and
+    // says why under it, until a capture succeeds again.
+    void failuresAreToldAndTheViewKept() {
+        auto w = SignedIn();
+        QVERIFY(w && w->page && w->tabs);
+        OpenConsole(*w, "survival");
+        QPlainTextEdit* output = w->page->outputView();
+        QLabel* reason = w->page->captureErrorLabel();
+        QTRY_VERIFY_WITH_TIMEOUT(output->toPlainText().contains(QStringLiteral("For help, type")),
+                                 10000);
+        QVERIFY(reason->isHidden());
+
+        const size_t before = w->prompts.Calls.size();
+        w->prompts.QueueOk();
+        w->page->commandLine()->setText(QStringLiteral("say ") + QString(20000, QLatin1Char('z')));
+        QTest::keyClick(w->page->commandLine(), Qt::Key_Return);
+        QCOMPARE(w->prompts.Calls.size(), before + 1);
+        QCOMPARE(w->prompts.Calls.back().Title, QStringLiteral("Could not run the command"));
+        QCOMPARE(w->prompts.Calls.back().Text,
+                 QStringLiteral("The command did not reach the server's console: command too "
+                                "long"));
+        QCOMPARE(w->prompts.Calls.back().Kind, TMsgKind::Error);
+
+        const QString shown = output->toPlainText();
+        test::HostShell(QStringLiteral(
+            "tmux set-option -t '=survival:' history-limit 1000000 && tmux new-window -t "
+            "'=survival:' 'yes \"$(printf %09999d 0)\" | head -n 6800; echo FILLED; exec sleep "
+            "600' && for i in $(seq 300); do tmux capture-pane -p -t '=survival:' | grep -qx "
+            "FILLED && exit 0; sleep 0.1; done; exit 1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!reason->isHidden(), 60000);
+        QCOMPARE(reason->text(),
+                 QStringLiteral("The console could not be read: The command's output is larger "
+                                "than the limit of 67108864 bytes; it was stopped"));
+        QCOMPARE(output->toPlainText(), shown);
+        test::SaveShot(w->window(), "console-capture-failed");
+
+        test::HostShell(QStringLiteral("tmux kill-window -t '=survival:'"));
+        QTRY_VERIFY_WITH_TIMEOUT(reason->isHidden(), 60000);
+        QCOMPARE(output->toPlainText(), shown);
+        QCOMPARE(w->prompts.Unexpected, QStringList());
+    }
+
     void playersPageListsAndChangesPlayers() {
         auto w = SignedIn();
         QVERIFY(w && w->page && w->tabs);

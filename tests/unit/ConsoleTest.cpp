@@ -36,6 +36,8 @@ struct ConsoleRig {
     explicit ConsoleRig(bool Running, std::vector<TConsoleRight> Held = AllRights())
         : State(OneServer(Running)), FHeld(std::move(Held)) {
         Console.ShowChange = [this](const TConsoleChange& C) { Changes.push_back(C); };
+        Console.ShowCaptureError = [this](const QString& Reason) { Errors.append(Reason); };
+        Console.SendFailed = [this](const QString& Reason) { SendErrors.append(Reason); };
         Console.StartServer = [this] { Actions.append(Q("start")); };
         Console.TerminateServer = [this] { Actions.append(Q("terminate")); };
     }
@@ -47,6 +49,8 @@ struct ConsoleRig {
     TServerState State;
     std::vector<TConsoleRight> Checked;
     std::vector<TConsoleChange> Changes;
+    QStringList Errors;      // what ShowCaptureError was told
+    QStringList SendErrors;  // what SendFailed was told
     QStringList Actions;
     TConsole Console{Runner, State, [this](TConsoleRight R) {
                          Checked.push_back(R);
@@ -62,31 +66,58 @@ const QString Capture = Tmux::CaptureCommand(Q("survival"));
 }  // namespace
 
 // Each case: what the console showed before, the server's state, keep-logs,
-// the capture's answer; what it shows afterwards and whether the view was told.
+// the capture's answer; what it shows afterwards, whether the view was told,
+// and the capture's error.
 TEST(Console, CaptureFollowsTheServerAndKeepsLogsWhenAsked) {
+    const QString limit =
+        Q("The command's output is larger than the limit of 67108864 bytes; it was stopped");
     const struct {
         const char* Name;
         const char* Before;  // nullptr: nothing captured yet
         bool Running;
         bool KeepLogs;
-        bool Ok;
+        int ExitCode;        // 0: the capture succeeded; -1: the transport failed
         const char* Answer;  // stdout, or stderr on failure
-        int ExitCode;
         const char* After;
         bool Told;
+        QString Error;
     } cases[] = {
-        {"first capture", nullptr, true, false, true, "a\nb\n\n\n", 0, "a\nb\n\n", true},
-        {"unchanged", "a\nb\n\n", true, false, true, "a\nb\n\n\n", 0, "a\nb\n\n", false},
-        {"session gone", "a\nb", true, false, false, "can't find session: survival\n", 1,
-         "[Info] Server is offline, state update is required", true},
-        {"other failure shown as it is", "a", true, false, false, "tmux: no server\n", 2,
-         "Error Code2: tmux: no server", true},
-        {"failure with keep-logs keeps the log", "a\nb", true, true, false,
-         "can't find session: survival\n", 1, "a\nb", false},
-        {"stopped", "a\nb", false, false, true, "", 0, "[Info] Server is offline", true},
-        {"stopped with keep-logs keeps the log", "a\nb", false, true, true, "", 0, "a\nb", false},
-        {"stopped with keep-logs and nothing captured", nullptr, false, true, true, "", 0,
-         "[Info] Server is offline", true},
+        {"first capture", nullptr, true, false, 0, "a\nb\n\n\n", "a\nb\n\n", true, {}},
+        {"unchanged", "a\nb\n\n", true, false, 0, "a\nb\n\n\n", "a\nb\n\n", false, {}},
+        {"session gone",
+         "a\nb",
+         true,
+         false,
+         1,
+         "can't find session: survival\n",
+         "[Info] Server is offline, state update is required",
+         true,
+         {}},
+        {"other failure keeps the view", "a", true, false, 2, "tmux: no server\n", "a", false,
+         Q("tmux: no server")},
+        {"output over the limit keeps the view", "a\nb", true, false, -1, "", "a\nb", false, limit},
+        {"failure before any capture", nullptr, true, false, -1, "", "", false, limit},
+        {"failure without a message", "a", true, false, 3, "", "a", false, Q("Error Code3:")},
+        {"failure with keep-logs keeps the log",
+         "a\nb",
+         true,
+         true,
+         1,
+         "can't find session: survival\n",
+         "a\nb",
+         false,
+         {}},
+        {"stopped", "a\nb", false, false, 0, "", "[Info] Server is offline", true, {}},
+        {"stopped with keep-logs keeps the log", "a\nb", false, true, 0, "", "a\nb", false, {}},
+        {"stopped with keep-logs and nothing captured",
+         nullptr,
+         false,
+         true,
+         0,
+         "",
+         "[Info] Server is offline",
+         true,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -102,14 +133,18 @@ TEST(Console, CaptureFollowsTheServerAndKeepsLogsWhenAsked) {
             rig.State = OneServer(c.Running);
             rig.Changes.clear();
         }
-        if (c.Ok)
+        if (c.ExitCode == 0)
             rig.Runner.QueueOk(Q(c.Answer));
+        else if (c.ExitCode < 0)
+            rig.Runner.QueueTransportFailure(limit);
         else
             rig.Runner.QueueFail(c.ExitCode, Q(c.Answer));
         const qsizetype commandsBefore = rig.Runner.Commands.size();
         rig.Console.CaptureConsole();
         EXPECT_EQ(rig.Console.ConsoleText(), Q(c.After));
         EXPECT_EQ(rig.Changes.size(), c.Told ? 1u : 0u);
+        EXPECT_EQ(rig.Console.CaptureError(), c.Error);
+        EXPECT_EQ(rig.Errors, c.Error.isEmpty() ? QStringList() : QStringList{c.Error});
         // A stopped server is not asked; a running one once, silently, with its error.
         if (c.Running) {
             ASSERT_EQ(rig.Runner.Commands.size(), commandsBefore + 1);
@@ -120,6 +155,27 @@ TEST(Console, CaptureFollowsTheServerAndKeepsLogsWhenAsked) {
             EXPECT_EQ(rig.Runner.Commands.size(), commandsBefore);
         }
     }
+}
+
+// A failed capture's error stays until a capture succeeds or the console is
+// cleared; the view is told each change of it once.
+TEST(Console, TheCaptureErrorLastsUntilACaptureSucceeds) {
+    ConsoleRig rig(true);
+    rig.Runner.QueueOk(Q("[1] start\n"));
+    rig.Runner.QueueTransportFailure(Q("too large"));
+    rig.Runner.QueueTransportFailure(Q("too large"));
+    rig.Runner.QueueOk(Q("[1] start\n[2] more\n"));
+    rig.Runner.QueueFail(2, Q("broken"));
+    for (int i = 0; i < 5; ++i) rig.Console.CaptureConsole();
+    EXPECT_EQ(rig.Errors, (QStringList{Q("too large"), QString(), Q("broken")}));
+    const std::vector<TConsoleChange> expected{
+        {TKind::Replace, 0, Q("[1] start")},
+        {TKind::Append, 0, Q("\n[2] more")},
+    };
+    EXPECT_EQ(rig.Changes, expected);
+    rig.Console.ClearConsole();
+    EXPECT_EQ(rig.Console.CaptureError(), QString());
+    EXPECT_EQ(rig.Errors.last(), QString());
 }
 
 TEST(Console, KeepLogsKeepsTheLogUntilTheConsoleIsCleared) {
@@ -193,7 +249,7 @@ TEST(Console, HistoryStepsAsTheCommandLineExpects) {
     QString line;
     for (const char* command : {"list", "say hi"}) {
         line = Q(command);
-        rig.Console.RunConsoleInput(line);
+        ASSERT_TRUE(rig.Console.RunConsoleInput(line).Ok());
         EXPECT_EQ(line, QString());
     }
     line = Q("half typed");
@@ -215,7 +271,7 @@ TEST(Console, HistoryStepsAsTheCommandLineExpects) {
 
     // Running "say hi" again right after one Up adds no slot.
     rig.Console.HistoryUp(line);
-    rig.Console.RunConsoleInput(line);
+    ASSERT_TRUE(rig.Console.RunConsoleInput(line).Ok());
     EXPECT_EQ(line, QString());
     EXPECT_EQ(rig.Console.CommandHistory.size(), 3);
     EXPECT_EQ(rig.Console.CommandHistoryIndex, 2);
@@ -223,7 +279,7 @@ TEST(Console, HistoryStepsAsTheCommandLineExpects) {
     rig.Console.HistoryUp(line);
     rig.Console.HistoryUp(line);
     EXPECT_EQ(line, Q("list"));
-    rig.Console.RunConsoleInput(line);
+    ASSERT_TRUE(rig.Console.RunConsoleInput(line).Ok());
     EXPECT_EQ(rig.Console.CommandHistory,
               (QStringList{Q("list"), Q("say hi"), Q("list"), QString()}));
     EXPECT_EQ(rig.Console.CommandHistoryIndex, 3);
@@ -233,7 +289,7 @@ TEST(Console, HistoryStepsAsTheCommandLineExpects) {
     EXPECT_EQ(rig.Console.CommandHistory, QStringList{Q("list")});
     EXPECT_EQ(rig.Console.CommandHistoryIndex, 0);
     line = Q("op Alex");
-    rig.Console.RunConsoleInput(line);
+    ASSERT_TRUE(rig.Console.RunConsoleInput(line).Ok());
     EXPECT_EQ(rig.Console.CommandHistory, (QStringList{Q("op Alex"), QString()}));
     rig.Console.HistoryUp(line);
     EXPECT_EQ(line, Q("op Alex"));
@@ -302,7 +358,7 @@ TEST(Console, RunConsoleInputActsOnTheTypedWords) {
         SCOPED_TRACE(std::string(c.Text) + (c.Running ? " running" : " stopped"));
         ConsoleRig rig(c.Running, c.Held);
         QString line = Q(c.Text);
-        const bool done = RunGuarded([&] { rig.Console.RunConsoleInput(line); });
+        const bool done = RunGuarded([&] { ASSERT_TRUE(rig.Console.RunConsoleInput(line).Ok()); });
         EXPECT_EQ(done, !c.Refused);
         EXPECT_EQ(rig.Checked, c.Checked);
         EXPECT_EQ(rig.Actions, *c.Action ? QStringList{Q(c.Action)} : QStringList());
@@ -332,4 +388,25 @@ TEST(Console, SendServerCommandGoesToTheSessionOfItsIndex) {
     stopped.State.Sessions = {TSession{Q("lobby"), {}}};
     stopped.Console.SendServerCommand(0, Q("ban Steve"));
     EXPECT_TRUE(stopped.Runner.Commands.isEmpty());
+}
+
+// A line tmux refuses: the failure carries tmux's message, nothing is captured
+// after it, and the line stays in the history. The player lists' sends tell
+// SendFailed.
+TEST(Console, ARefusedSendIsAFailureWithTmuxsMessage) {
+    ConsoleRig rig(true);
+    rig.Runner.QueueFail(1, Q("command too long\n"));
+    QString line = Q("say long");
+    const TResult<> ran = rig.Console.RunConsoleInput(line);
+    EXPECT_FALSE(ran.Ok());
+    EXPECT_EQ(ran.Error(), Q("command too long"));
+    EXPECT_EQ(rig.Runner.Commands,
+              QStringList{Tmux::SendKeysCommand(Q("survival"), Q("say long"))});
+    EXPECT_EQ(rig.Console.CommandHistory, (QStringList{Q("say long"), QString()}));
+
+    rig.Runner.QueueTransportFailure(Q("The connection was lost"));
+    rig.Console.SendServerCommand(0, Q("kick Steve"));
+    EXPECT_EQ(rig.SendErrors, QStringList{Q("The connection was lost")});
+    rig.Console.SendServerCommand(0, Q("kick Alex"));
+    EXPECT_EQ(rig.SendErrors.size(), 1);
 }

@@ -28,6 +28,11 @@ ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
         state.Runner, state.Servers,
         ConsoleGuard(state.Access.UserAccess, state.Servers, FContext.Prompts));
     FConsole->ShowChange = [this](const TConsoleChange& Change) { ApplyChange(Change); };
+    FConsole->ShowCaptureError = [this](const QString& Reason) {
+        FCaptureError->setText(QStringLiteral("The console could not be read: ") + Reason);
+        FCaptureError->setVisible(!Reason.isEmpty());
+    };
+    FConsole->SendFailed = [this](const QString& Reason) { ShowSendFailure(Reason); };
     // The typed words "start" and "terminate" act as the buttons of the
     // server's lifecycle do, with their rights, questions and messages; an
     // error message when the client has no lifecycle.
@@ -65,6 +70,15 @@ ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
                  Colors::ConsoleBorder.name()));
     FOutput->installEventFilter(this);
     layout->addWidget(FOutput, 1);
+
+    FCaptureError = new QLabel(this);
+    FCaptureError->setObjectName(QStringLiteral("captureErrorLabel"));
+    FCaptureError->setAccessibleName(QStringLiteral("Console status"));
+    FCaptureError->setWordWrap(true);
+    FCaptureError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FCaptureError->setStyleSheet(TextColorStyle(Colors::Error));
+    FCaptureError->setVisible(false);
+    layout->addWidget(FCaptureError);
 
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
@@ -156,9 +170,18 @@ void ConsolePage::ResumeTimers() {
 void ConsolePage::RunInput() {
     RunGuarded([this] {
         QString line = FCommandLine->text();
-        FConsole->RunConsoleInput(line);
+        const TResult<> ran = FConsole->RunConsoleInput(line);
         FCommandLine->setText(line);
+        if (!ran) ShowSendFailure(ran.Error());
     });
+}
+
+void ConsolePage::ShowSendFailure(const QString& Reason) {
+    FContext.Prompts.ShowMessage(QStringLiteral("Could not run the command"),
+                                 QStringLiteral("The command did not reach the server's "
+                                                "console: ") +
+                                     Reason,
+                                 TMsgKind::Error);
 }
 
 void ConsolePage::ApplyChange(const TConsoleChange& Change) {

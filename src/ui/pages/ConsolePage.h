@@ -8,6 +8,7 @@
 #include "ui/pages/ServerPage.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -17,7 +18,10 @@ namespace korvath::ui {
 // The "Console" page: the selected server's console output, read-only and
 // refreshed once a second while the page is current, the " > " command line
 // with "Run", "Copy logs" and "Keep logs after shutdown". Its work is done by
-// TConsole, which the "Players && Bans" page shares.
+// TConsole, which the "Players && Bans" page shares. A capture that fails
+// leaves the output as it was and shows why in a line under it, until a
+// capture succeeds again; a line that could not be typed into the console is
+// told in a message box.
 class ConsolePage final : public QWidget, public ServerPage {
     Q_OBJECT
 public:
@@ -41,6 +45,7 @@ public:
 
     QPlainTextEdit* outputView() const { return FOutput; }
     QLineEdit* commandLine() const { return FCommandLine; }
+    QLabel* captureErrorLabel() const { return FCaptureError; }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -48,10 +53,12 @@ protected:
 private:
     void ApplyChange(const TConsoleChange& Change);
     void RunInput();
+    void ShowSendFailure(const QString& Reason);
 
     PageContext FContext;
     std::unique_ptr<TConsole> FConsole;
     QPlainTextEdit* FOutput = nullptr;
+    QLabel* FCaptureError = nullptr;
     QLineEdit* FCommandLine = nullptr;
     QPushButton* FRunButton = nullptr;
     QPushButton* FCopyButton = nullptr;
