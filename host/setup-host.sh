@@ -11,8 +11,8 @@
 #
 # It then checks what the client relies on: the account's login shell is bash,
 # a command run over SSH prints nothing but its own output, and tmux, xxd, zip,
-# unzip and curl are installed. It says how to fix anything that is not so and
-# then exits with status 1; otherwise with 0.
+# unzip, curl and flock are installed. It says how to fix anything that is not
+# so and then exits with status 1; otherwise with 0.
 set -u
 
 root="$HOME/Servers"
@@ -167,13 +167,22 @@ if [ -f "$HOME/.ssh/rc" ]; then
   fi
 fi
 
+# flock serialises the clients' read-change-write steps on the host; it comes
+# with util-linux, the package to install for it.
 missing=()
-for tool in tmux xxd zip unzip curl; do
-  command -v "$tool" > /dev/null 2>&1 || missing+=("$tool")
+packages=()
+for tool in tmux xxd zip unzip curl flock; do
+  if ! command -v "$tool" > /dev/null 2>&1; then
+    missing+=("$tool")
+    case $tool in
+      flock) packages+=(util-linux) ;;
+      *) packages+=("$tool") ;;
+    esac
+  fi
 done
 if [ "${#missing[@]}" -gt 0 ]; then
   problem "missing programs: ${missing[*]}.
-  Fix (Debian, Ubuntu; as root): apt-get install ${missing[*]}"
+  Fix (Debian, Ubuntu; as root): apt-get install ${packages[*]}"
 fi
 if ! command -v java > /dev/null 2>&1; then
   say "note: java is not installed; start.sh needs it to run a game server."

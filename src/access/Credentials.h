@@ -5,11 +5,12 @@
 
 namespace korvath {
 
-// The SSH connection details every command runs under.
+// The SSH connection details every command runs under. No account name is
+// assumed: the sign-in fills it with the account the host knows the user by.
 struct TCredentials {
     QString Host;
     uint16_t Port = 22;
-    QString Username = QStringLiteral("dizavurez");
+    QString Username;
     QString Password;
 
     bool operator==(const TCredentials&) const = default;

@@ -10,8 +10,6 @@ namespace {
 
 const QString SecurityLoginDisabled =
     QStringLiteral("Severe SSH autenthication error. Login disabled");
-// The host account the Security Login proves the password of.
-const QString HostAccountName = QStringLiteral("dizavurez");
 constexpr qint64 SecurityLoginValidMs = qint64{60} * 1000;
 
 }  // namespace
@@ -45,7 +43,10 @@ bool TSecurityLogin::Submit(const QString& Username, const QString& Password, QS
         ErrorLine = QStringLiteral("Username and password are required");
         return false;
     }
-    if (Username.toLower() != HostAccountName) {
+    // The host account whose password this proves is the one the client is
+    // signed in with; the name typed is compared with it in lower case.
+    const QString account = FSignIn.Credentials().Username;
+    if (Username.toLower() != account.toLower()) {
         ErrorLine = QStringLiteral("Username is not supported.");
         return false;
     }
@@ -57,7 +58,7 @@ bool TSecurityLogin::Submit(const QString& Username, const QString& Password, QS
     // passed as the account's own name, which the check above has matched.
     bool ok = false;
     try {
-        ok = FSession->AuthenticatePassword(HostAccountName, Password);
+        ok = FSession->AuthenticatePassword(account, Password);
     } catch (const Exception&) {
         ok = false;
     }

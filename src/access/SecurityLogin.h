@@ -35,7 +35,8 @@ private:
 };
 
 // The Security Login dialog's session and checks: a session of its own that
-// proves the person at the keyboard knows the host account's password.
+// proves the person at the keyboard knows the password of the host account
+// the client is signed in with (Credentials.Username), as the host verifies it.
 class TSecurityLogin final {
 public:
     explicit TSecurityLogin(TSignIn& SignIn) : FSignIn(SignIn) {}
@@ -45,7 +46,8 @@ public:
 
     // Opens the dialog's own session; false (and ErrorLine set) when it cannot.
     bool Open(QString& ErrorLine);
-    // "Login to Server": true when the host accepted the password.
+    // "Login to Server": true when Username is the signed-in account's name
+    // (in any case) and the host accepted the password for that account.
     bool Submit(const QString& Username, const QString& Password, QString& ErrorLine);
     void Close();
 

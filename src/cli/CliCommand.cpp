@@ -52,6 +52,10 @@ std::optional<int> ParseCommandLine(const QStringList& Args, TCommandLine& Line)
             rest.append(a);
         }
     }
+    // No account name is assumed for a host named here; without one, the saved
+    // sign-in supplies the account with the host.
+    if (!options.Host.isEmpty() && options.User.isEmpty())
+        return UsageError(QStringLiteral("--user is required with --host"));
     if (rest.isEmpty()) return UsageError(QStringLiteral("no command given"));
     Line.Command = rest.takeFirst();
     Line.Args = rest;

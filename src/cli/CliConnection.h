@@ -15,7 +15,8 @@ namespace korvath::cli {
 struct TConnectOptions {
     QString Host;
     uint16_t Port = 22;
-    QString User = QStringLiteral("dizavurez");
+    // The host account; required with Host, as no account name is assumed.
+    QString User;
     QString PasswordFile;
     // Host keys are checked against this file; empty means ~/.ssh/known_hosts.
     QString KnownHostsFile;

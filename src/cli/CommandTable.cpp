@@ -16,7 +16,7 @@ const char* const UsageHead =
     "  --host H            host name or IPv4 address of the host (required by key\n"
     "                      make)\n"
     "  --port P            SSH port (default 22)\n"
-    "  --user U            account on the host (default dizavurez)\n"
+    "  --user U            account on the host (required with --host)\n"
     "  --password-file F   file whose first line is the password: the account's\n"
     "                      password (required with --host), or with\n"
     "                      'access show' the access file's password\n"

@@ -10,8 +10,8 @@ class QPushButton;
 
 namespace korvath::ui {
 
-// "Security Login": proves the host account's password before an
-// administrative action, on a session of its own.
+// "Security Login": proves the password of the host account the client is
+// signed in with before an administrative action, on a session of its own.
 class SecurityLoginDialog final : public QDialog {
     Q_OBJECT
 public:

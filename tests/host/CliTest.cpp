@@ -50,8 +50,9 @@ TEST(CliHost, RunCommand) {
     EXPECT_EQ(r.Err.count(QLatin1Char('\n')), 1) << r.Err.toStdString();
 
     r = Cli({QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-             QStringLiteral("1"), QStringLiteral("--password-file"), h->PasswordFile,
-             QStringLiteral("run"), QStringLiteral("true")});
+             QStringLiteral("1"), QStringLiteral("--user"), h->User,
+             QStringLiteral("--password-file"), h->PasswordFile, QStringLiteral("run"),
+             QStringLiteral("true")});
     EXPECT_EQ(r.Code, 3);
     EXPECT_TRUE(r.Err.contains(QStringLiteral("on API 'connect'"))) << r.Err.toStdString();
 }
@@ -87,20 +88,32 @@ TEST(CliHost, RunCommandsFromStandardInput) {
 }
 
 TEST(CliHost, UsageErrors) {
-    const QList<QStringList> cases = {
-        {},
-        {QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("run"),
-         QStringLiteral("true")},  // no password file
-        {QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--password-file"),
-         QStringLiteral("f"), QStringLiteral("frobnicate")},
-        {QStringLiteral("--port"), QStringLiteral("70000"), QStringLiteral("run"),
-         QStringLiteral("x")},
-        {QStringLiteral("--host")},
+    const struct {
+        QStringList Args;
+        const char* Error;
+    } cases[] = {
+        {{}, "no command given"},
+        {{QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--user"),
+          QStringLiteral("u"), QStringLiteral("run"), QStringLiteral("true")},
+         "--password-file is required"},
+        // No account name is assumed for a host named on the command line.
+        {{QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--password-file"),
+          QStringLiteral("f"), QStringLiteral("run"), QStringLiteral("true")},
+         "--user is required with --host"},
+        {{QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--user"),
+          QStringLiteral("u"), QStringLiteral("--password-file"), QStringLiteral("f"),
+          QStringLiteral("frobnicate")},
+         "unknown command frobnicate"},
+        {{QStringLiteral("--port"), QStringLiteral("70000"), QStringLiteral("run"),
+          QStringLiteral("x")},
+         "--port needs a number"},
+        {{QStringLiteral("--host")}, "--host needs a value"},
     };
-    for (const QStringList& args : cases) {
-        const TCliResult r = Cli(args);
-        EXPECT_EQ(r.Code, 2) << args.join(QLatin1Char(' ')).toStdString();
-        EXPECT_FALSE(r.Err.isEmpty());
+    for (const auto& c : cases) {
+        const TCliResult r = Cli(c.Args);
+        EXPECT_EQ(r.Code, 2) << c.Args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.Err.startsWith(QStringLiteral("korvath-cli: ") + QString::fromUtf8(c.Error)))
+            << r.Err.toStdString();
     }
     const TCliResult help = Cli({QStringLiteral("--help")});
     EXPECT_EQ(help.Code, 0);

@@ -140,7 +140,7 @@ TEST_F(HostSetup, ServiceScriptsStartOneExactlyNamedSession) {
 
 TEST_F(HostSetup, ChecksNameWhatIsWrongWithTheHost) {
     // The script runs with a home whose .bashrc prints, and a PATH without
-    // tmux and curl.
+    // tmux, curl and flock (whose package is util-linux).
     const QString script = test::HostSetupScript();
     HostShell(
         Q("d=~/Servers/work/fake && mkdir -p $d/bin && echo 'echo Welcome!' > $d/.bashrc && "
@@ -151,6 +151,7 @@ TEST_F(HostSetup, ChecksNameWhatIsWrongWithTheHost) {
     EXPECT_TRUE(out.endsWith(Q("status 1\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains(Q("prints text of its own"))) << out.toStdString();
     EXPECT_TRUE(out.contains(Q("| Welcome!"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(Q("missing programs: tmux curl"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(Q("missing programs: tmux curl flock."))) << out.toStdString();
+    EXPECT_TRUE(out.contains(Q("apt-get install tmux curl util-linux\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains(Q("2 problem(s) found"))) << out.toStdString();
 }

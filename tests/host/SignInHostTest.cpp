@@ -486,29 +486,40 @@ TEST_F(SignInHost, LoginDialogCredentialsAndAccessKey) {
     EXPECT_EQ(Mode(Folder + PasswordFileName), "0600");
 }
 
-TEST_F(SignInHost, SecurityLoginAcceptsTheHostAccountInAnyCase) {
-    if (Host->User != Q("dizavurez")) GTEST_SKIP() << "the host account is not dizavurez";
-    auto rig = NewRig();
-    rig->Access.Credentials = HostCreds;
-    TSecurityLogin login(rig->Sign);
-    QString error;
-    ASSERT_TRUE(login.Open(error)) << error.toStdString();
+// The Security Login proves the password of the account the client is signed
+// in with, its name typed in any case; the host itself checks the password.
+// Signed in as an account the host does not have, the name of the host's own
+// account is refused even with its right password, and the signed-in name is
+// what the host is asked about.
+TEST_F(SignInHost, SecurityLoginProvesTheSignedInAccount) {
+    QString mixedCase = Host->User;
+    for (qsizetype i = 0; i < mixedCase.size(); i += 2) mixedCase[i] = mixedCase[i].toUpper();
+    const QString other = Q("mc-") + Host->User;
     struct Case {
-        QString User, Password;
+        QString Account, User, Password;
         bool Ok;
         QString Error;
     };
     const Case cases[] = {
-        {Q("root"), Host->Password, false, Q("Username is not supported.")},
-        {Q("DiZaVuReZ"), Q("wrong"), false, Q("Authentication has failed.")},
-        {Q("DiZaVuReZ"), Host->Password, true, QString()},
+        {Host->User, Q("root"), Host->Password, false, Q("Username is not supported.")},
+        {Host->User, other, Host->Password, false, Q("Username is not supported.")},
+        {Host->User, mixedCase, Q("wrong"), false, Q("Authentication has failed.")},
+        {Host->User, mixedCase, Host->Password, true, QString()},
+        {other, Host->User, Host->Password, false, Q("Username is not supported.")},
+        {other, other.toUpper(), Host->Password, false, Q("Authentication has failed.")},
     };
     for (const Case& c : cases) {
-        error.clear();
-        EXPECT_EQ(login.Submit(c.User, c.Password, error), c.Ok) << c.User.toStdString();
+        SCOPED_TRACE((c.Account + Q(" types ") + c.User).toStdString());
+        auto rig = NewRig();
+        rig->Access.Credentials = HostCreds;
+        rig->Access.Credentials.Username = c.Account;
+        TSecurityLogin login(rig->Sign);
+        QString error;
+        ASSERT_TRUE(login.Open(error)) << error.toStdString();
+        EXPECT_EQ(login.Submit(c.User, c.Password, error), c.Ok);
         EXPECT_EQ(error, c.Error);
+        EXPECT_TRUE(rig->Prompts.Calls.empty());
     }
-    EXPECT_TRUE(rig->Prompts.Calls.empty());
 }
 
 TEST_F(SignInHost, AskedAboutAnUnknownHostKeyWithItsFingerprint) {

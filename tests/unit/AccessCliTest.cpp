@@ -133,6 +133,8 @@ TEST(CliKey, UsageErrors) {
     const QStringList cases[] = {
         {QStringLiteral("key"), QStringLiteral("parse")},
         {QStringLiteral("key"), QStringLiteral("make")},  // no --host
+        {QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("key"),
+         QStringLiteral("make")},  // no --user
         {QStringLiteral("key"), QStringLiteral("frob")},
         {QStringLiteral("access"), QStringLiteral("show")},
         {QStringLiteral("access"), QStringLiteral("show"), QStringLiteral("f"),

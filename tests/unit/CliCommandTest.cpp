@@ -29,13 +29,14 @@ TEST(CliCommandLine, ParsesOptionsAnywhere) {
         bool AcceptNew;
     };
     const Case cases[] = {
-        {"run true", "run", "true", "", 22, "dizavurez", "", false},
+        {"run true", "run", "true", "", 22, "", "", false},
         {"--host h --port 2222 --user u --password-file pw ls ~", "ls", "~", "h", 2222, "u", "pw",
          false},
-        {"access show f --password-file pw --account", "access", "show f --account", "", 22,
-         "dizavurez", "pw", false},
-        {"--accept-new-host-key servers --host h", "servers", "", "h", 22, "dizavurez", "", true},
-        {"get --x y", "get", "--x y", "", 22, "dizavurez", "", false},
+        {"access show f --password-file pw --account", "access", "show f --account", "", 22, "",
+         "pw", false},
+        {"--accept-new-host-key servers --host h --user mc", "servers", "", "h", 22, "mc", "",
+         true},
+        {"get --x y", "get", "--x y", "", 22, "", "", false},
     };
     for (const Case& c : cases) {
         TCommandLine line;
@@ -56,8 +57,10 @@ TEST(CliCommandLine, ParsesOptionsAnywhere) {
         EXPECT_TRUE(line.Help) << help;
     }
 
+    // No account is assumed for a host named on the command line.
     for (const char* usage : {"", "--port 0 run x", "--port 65536 run x", "--port x run y",
-                              "--frob run x", "run x --host", "--settings-dir"}) {
+                              "--frob run x", "run x --host", "--settings-dir",
+                              "--host h --password-file pw run x", "servers --host h --user"}) {
         TCommandLine line;
         EXPECT_EQ(ParseCommandLine(Words(usage), line), std::optional<int>(2)) << usage;
     }

@@ -300,27 +300,36 @@ TEST_F(SignInTest, LogOffButtonSignsInAgainThroughTheDialogOrEnds) {
     }
 }
 
+// The name typed must be that of the account the client is signed in with,
+// in any case; only then does the dialog ask its own session, which here
+// could not be opened, so that nothing passes.
 TEST_F(SignInTest, SecurityLoginChecksTheFieldsBeforeTheHost) {
     TSecurityLogin login(Sign);
+    const QString noSession = Q("Severe SSH autenthication error. Login disabled");
     struct Case {
-        QString User, Password, Error;
+        QString Account, User, Password, Error;
     };
     const Case cases[] = {
-        {QString(), Q("pw"), Q("Username and password are required")},
-        {Q("dizavurez"), QString(), Q("Username and password are required")},
-        {Q("root"), Q("pw"), Q("Username is not supported.")},
-        {Q("dizavurez2"), Q("pw"), Q("Username is not supported.")},
-        {Q(" dizavurez"), Q("pw"), Q("Username is not supported.")},
+        {Q("dizavurez"), QString(), Q("pw"), Q("Username and password are required")},
+        {Q("dizavurez"), Q("dizavurez"), QString(), Q("Username and password are required")},
+        {Q("dizavurez"), Q("root"), Q("pw"), Q("Username is not supported.")},
+        {Q("dizavurez"), Q("dizavurez2"), Q("pw"), Q("Username is not supported.")},
+        {Q("dizavurez"), Q(" dizavurez"), Q("pw"), Q("Username is not supported.")},
+        {Q("dizavurez"), Q("DIZAVUREZ"), Q("pw"), noSession},
+        {Q("mc"), Q("dizavurez"), Q("pw"), Q("Username is not supported.")},
+        {Q("mc"), Q("mc2"), Q("pw"), Q("Username is not supported.")},
+        {Q("mc"), Q("mc"), Q("pw"), noSession},
+        {Q("mc"), Q("Mc"), Q("pw"), noSession},
+        {Q("Ops"), Q("ops"), Q("pw"), noSession},
+        // Not signed in: no name is the account's.
+        {QString(), Q("dizavurez"), Q("pw"), Q("Username is not supported.")},
     };
     for (const Case& c : cases) {
+        Access.Credentials.Username = c.Account;
         QString error;
         EXPECT_FALSE(login.Submit(c.User, c.Password, error));
-        EXPECT_EQ(error, c.Error) << c.User.toStdString();
+        EXPECT_EQ(error, c.Error) << c.Account.toStdString() << "|" << c.User.toStdString();
     }
-    // Without a session of its own (it could not be opened) nothing passes.
-    QString error;
-    EXPECT_FALSE(login.Submit(Q("DIZAVUREZ"), Q("pw"), error));
-    EXPECT_EQ(error, Q("Severe SSH autenthication error. Login disabled"));
     EXPECT_TRUE(Prompts.Calls.empty());
 }
 
