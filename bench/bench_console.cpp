@@ -125,7 +125,12 @@ int main(int argc, char** argv) {
     typer.SshSession = state.Runner.SshSession;
     typer.SshExec = state.Runner.SshExec;
     for (int i = 0; i < Rounds; ++i) {
-        SendConsoleCommand(typer, true, Session, QStringLiteral("appended line %1").arg(i));
+        const TResult<> sent =
+            SendConsoleCommand(typer, true, Session, QStringLiteral("appended line %1").arg(i));
+        if (!sent) {
+            std::fprintf(stderr, "the line did not reach the console: %s\n", qPrintable(sent.Error()));
+            return;
+        }
         test::HostShell(QStringLiteral("for i in $(seq 50); do tmux capture-pane -p -t %1 | grep "
                                        "-q 'appended line %2$' && exit 0; sleep 0.02; done")
                             .arg(target)
