@@ -51,7 +51,7 @@ protected:
         TServerState& state = Session.Servers;
         TConfigEditor editor(transfer, state);
         if (Args.size() == 1) {
-            editor.LoadConfigEditor();
+            if (!editor.LoadConfigEditor()) return Failure(editor.LoadError());
             QString out;
             for (const TPropertyPair& row : editor.Rows())
                 out += row.Key + QLatin1Char('=') + row.Value + QLatin1Char('\n');
@@ -61,21 +61,22 @@ protected:
 
         RequireAccess(Session.Access.UserAccess, state, Prompts, TGuardedAction::SaveConfiguration);
         if (state.CurrentServer().Running()) return Failure(ConfigReadOnlyText);
-        TServerProperties file(transfer, state);
-        const QStringList lines = file.ReadPropertiesLines();
-        if (!TConfigEditor::SaveKeepsLines(lines))
+        if (!editor.LoadConfigEditor()) return Failure(editor.LoadError());
+        if (!TConfigEditor::SaveKeepsLines(editor.LoadedLines()))
             return Failure(QStringLiteral(
                 "server.properties holds lines that saving would drop or move (a second \"=\", "
                 "a line without \"=\", an empty line, a repeated key or a comment after a "
                 "setting); nothing was changed"));
-        editor.LoadLines(lines);
         for (qsizetype i = 1; i < Args.size(); ++i) {
             TPropertyPair setting;
             ParseConfigSetting(Args[i], setting);
             editor.SetConfigValue(setting.Key, setting.Value);
         }
-        if (!editor.SaveServerProperties())
+        const TResult<TWriteOutcome> saved = editor.SaveServerProperties();
+        if (!saved)
             return Failure(QStringLiteral("cannot write server.properties: ") + editor.LastError);
+        if (*saved == TWriteOutcome::ChangedSinceRead)
+            return Failure(ConfigChangedText + QStringLiteral(" Run the command again."));
         return ExitOk;
     }
 };

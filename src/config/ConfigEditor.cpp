@@ -159,10 +159,25 @@ void TConfigEditor::LoadLines(const QStringList& Lines) {
     FRows = GridRows(Lines);
 }
 
-void TConfigEditor::LoadConfigEditor() {
-    TServerProperties file(FTransfer, FState);
-    LoadLines(file.ReadPropertiesLines());
+bool TConfigEditor::LoadConfigEditor() {
     FSaveEnabled = false;
+    FRows.clear();
+    FLoaded.reset();
+    FLoadError.clear();
+    TServerProperties file(FTransfer, FState);
+    TResult<std::optional<QByteArray>> read = file.ReadPropertiesFile();
+    if (!read) {
+        FLoadError = QStringLiteral("cannot read server.properties: ") + read.Error();
+        return false;
+    }
+    FLoaded = std::move(read).Value();
+    LoadLines(LoadedLines());
+    return true;
+}
+
+QStringList TConfigEditor::LoadedLines() const {
+    if (!FLoaded || !*FLoaded || (*FLoaded)->isEmpty()) return {};
+    return QString::fromUtf8(**FLoaded).split(QLatin1Char('\n'));
 }
 
 QVector<TConfigPanelState> TConfigEditor::SyncFriendlyWidgets() {
@@ -241,18 +256,62 @@ bool TConfigEditor::SaveKeepsLines(const QStringList& Lines) {
     return PropertiesText(Lines, GridRows(Lines)) == text;
 }
 
-bool TConfigEditor::SaveServerProperties() {
-    LastError.clear();
-    if (!FState.HasSelection()) return false;
-    TServerProperties file(FTransfer, FState);
-    const QString text = PropertiesText(file.ReadPropertiesLines(), FRows);
-    if (!FTransfer.WriteFileText(
-            HostPaths::ServerFile(FState.CurrentServer().Folder, GameServer::PropertiesFile),
-            text)) {
-        LastError = FTransfer.LastError;
-        return false;
+TResult<QByteArray> TConfigEditor::PropertiesBytes(const QByteArray& Current,
+                                                   const TPropertyPairs& Rows) {
+    const QList<QByteArray> raw = Current.isEmpty() ? QList<QByteArray>() : Current.split('\n');
+    QStringList lines;
+    lines.reserve(raw.size());
+    // The line each key's row takes its value from: the last that sets it.
+    QHash<QString, qsizetype> source;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        lines.append(QString::fromUtf8(raw[i]));
+        const QString& line = lines.back();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals >= 0) source.insert(line.left(equals), i);
     }
-    return true;
+    QByteArray out;
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        if (lines[i].startsWith(QLatin1Char('#'))) out += raw[i] + '\n';
+    for (const TPropertyPair& row : Rows) {
+        const QString text = row.Key + QLatin1Char('=') + row.Value;
+        const auto from = source.constFind(row.Key);
+        if (from != source.constEnd()) {
+            const qsizetype i = *from;
+            if (lines[i] == text) {
+                out += raw[i] + '\n';
+                continue;
+            }
+            // Not UTF-8: its text does not give its bytes back.
+            if (lines[i].toUtf8() != raw[i])
+                return Fail(QStringLiteral("line %1 of server.properties (%2) holds bytes that are "
+                                           "not UTF-8, which saving the change would alter; "
+                                           "nothing was saved")
+                                .arg(i + 1)
+                                .arg(row.Key));
+        }
+        out += text.toUtf8() + '\n';
+    }
+    return out;
+}
+
+TResult<TWriteOutcome> TConfigEditor::SaveServerProperties() {
+    LastError.clear();
+    const auto failed = [this](const QString& Why) {
+        LastError = Why;
+        return Fail(Why);
+    };
+    if (!FState.HasSelection()) return failed(QStringLiteral("no server is selected"));
+    if (!FLoaded)
+        return failed(FLoadError.isEmpty() ? QStringLiteral("server.properties was not loaded")
+                                           : FLoadError);
+    const TResult<QByteArray> bytes = PropertiesBytes(FLoaded->value_or(QByteArray()), FRows);
+    if (!bytes) return failed(bytes.Error());
+    TServerProperties file(FTransfer, FState);
+    TResult<TWriteOutcome> written = FTransfer.WriteFileIfUnchanged(file.Path(), *FLoaded, *bytes);
+    if (!written) return failed(written.Error());
+    if (*written == TWriteOutcome::Written) FLoaded = *bytes;
+    return written;
 }
 
 bool TConfigEditor::Save(TAccess& UserAccess, IPrompts& Prompts) {
@@ -261,10 +320,19 @@ bool TConfigEditor::Save(TAccess& UserAccess, IPrompts& Prompts) {
                           QStringLiteral("Editing this configuration is NOT recommended as some "
                                          "string data could potentially be lost. Continue?")))
         return false;
-    if (!SaveServerProperties()) {
+    const TResult<TWriteOutcome> saved = SaveServerProperties();
+    if (!saved) {
         Prompts.ShowMessage(QStringLiteral("Could not save configuration"),
                             QStringLiteral("The configuration could not be written. ") + LastError,
                             TMsgKind::Error);
+        return false;
+    }
+    if (*saved == TWriteOutcome::ChangedSinceRead) {
+        Prompts.ShowMessage(
+            QStringLiteral("Could not save configuration"),
+            ConfigChangedText + QStringLiteral(" It was loaded again; make the change once more."),
+            TMsgKind::Error);
+        LoadConfigEditor();
         return false;
     }
     FSaveEnabled = false;

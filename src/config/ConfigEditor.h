@@ -88,6 +88,10 @@ struct TConfigPanelState {
 // refuses a change while the server runs.
 inline const QString ConfigReadOnlyText =
     QStringLiteral("[READ ONLY] Can't edit configuration while server is online.");
+// What a save says when the file changed on the host since it was loaded.
+inline const QString ConfigChangedText = QStringLiteral(
+    "server.properties changed on the host since it was loaded (another change came first); "
+    "nothing was saved.");
 
 // The configuration editor's model, without widgets: the raw grid (one row
 // per key, in the order the keys first occur in the file, the later value of
@@ -107,8 +111,15 @@ public:
     void DisableSave() { FSaveEnabled = false; }
 
     // Empties the grid and fills it from the selected server's file; "Save"
-    // is disabled. A file that cannot be read leaves the grid empty.
-    void LoadConfigEditor();
+    // is disabled. A missing file gives an empty grid. A file that cannot be
+    // read gives an empty grid that cannot be saved (SaveServerProperties
+    // refuses) until a load succeeds; false, and LoadError says why.
+    bool LoadConfigEditor();
+    // Why the last load failed; empty when it succeeded.
+    const QString& LoadError() const { return FLoadError; }
+    // The lines of the file as last loaded, split at LF (none for a missing
+    // or empty file).
+    QStringList LoadedLines() const;
     // Empties the grid and fills it from the lines of a file.
     void LoadLines(const QStringList& Lines);
     // The grid of the lines of a file: one row per key in the order the keys
@@ -139,12 +150,24 @@ public:
     // a save drops or moves (a second "=" in a line, a line without "=", an
     // empty line, a repeated key, a comment after a setting).
     static bool SaveKeepsLines(const QStringList& Lines);
-    // Reads the file again and writes it back as PropertiesText of the grid.
-    // False, with the reason in LastError, when the write failed.
-    bool SaveServerProperties();
+    // PropertiesText of the lines of Current as bytes, where every line the
+    // save writes as a line of Current reads (an untouched comment or
+    // setting) keeps that line's exact bytes, also bytes that are not UTF-8.
+    // A changed setting whose line holds bytes that are not UTF-8 cannot be
+    // written without changing them: a failure naming the line.
+    static TResult<QByteArray> PropertiesBytes(const QByteArray& Current,
+                                               const TPropertyPairs& Rows);
+    // Writes the grid as PropertiesBytes of the file as loaded, only when the
+    // file on the host is still as loaded (one locked host command): written,
+    // or changed since it was loaded (nothing written). A failure (the file
+    // was not loaded, a line it cannot keep, the write failed) has the reason,
+    // also in LastError.
+    TResult<TWriteOutcome> SaveServerProperties();
     // "Save": refuses without the SaveConfiguration right, asks "Are you
     // sure?", then saves and disables "Save". A failed write says so and
-    // keeps "Save" enabled. True when the file was written.
+    // keeps "Save" enabled. A file changed on the host since it was loaded is
+    // not written: the editor says so and loads the file again. True when the
+    // file was written.
     bool Save(TAccess& UserAccess, IPrompts& Prompts);
 
     QString LastError;
@@ -154,6 +177,10 @@ private:
     const TServerState& FState;
     TPropertyPairs FRows;
     bool FSaveEnabled = false;
+    // The file as last loaded (nothing inside: it did not exist); nothing
+    // when no load succeeded.
+    std::optional<std::optional<QByteArray>> FLoaded;
+    QString FLoadError;
     // Fixed lists whose setting was read as a number, by key.
     QHash<QString, bool> FChoiceAsNumber;
 };

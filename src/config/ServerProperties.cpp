@@ -46,6 +46,15 @@ QStringList TServerProperties::ReadPropertiesLines() {
     return LinesOf(buffer);
 }
 
+TResult<std::optional<QByteArray>> TServerProperties::ReadPropertiesFile() {
+    if (!FState.HasSelection()) return Fail(QStringLiteral("no server is selected"));
+    return FTransfer.LoadOptionalSmallFile(PropertiesPath(FState), MaxFileBytes);
+}
+
+THostPath TServerProperties::Path() const {
+    return PropertiesPath(FState);
+}
+
 void TServerProperties::LoadServerProperties() {
     ServerProperties = ParsePropertiesLines(ReadPropertiesLines());
 }

@@ -52,6 +52,13 @@ public:
     // that is not a regular file or is larger than MaxFileBytes, and no
     // selected server, give no lines.
     QStringList ReadPropertiesLines();
+    // The selected server's file as it is: its bytes; nothing when it does not
+    // exist; a failure with the reason when it exists but cannot be read (not
+    // a regular file, larger than MaxFileBytes, no permission, a failed
+    // transfer) or no server is selected.
+    TResult<std::optional<QByteArray>> ReadPropertiesFile();
+    // The file's path on the host.
+    THostPath Path() const;
     // Far more than the game ever writes there.
     static constexpr qint64 MaxFileBytes = qint64{1024} * 1024;
     // Rebuilds ServerProperties from the file.

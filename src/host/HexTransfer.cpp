@@ -10,6 +10,7 @@
 
 #include "host/FormatText.h"
 #include "host/HexText.h"
+#include "host/HostLock.h"
 #include "host/HostPaths.h"
 #include "host/SizeText.h"
 
@@ -48,6 +49,37 @@ const QString ReplaceCommand = QStringLiteral(
     "elif %S; then chmod --reference=\"$d\" -- \"$t\" 2>/dev/null; "
     "mv -fT -- \"$t\" \"$d\" || { rm -f -- \"$t\"; false; }; "
     "else rm -f -- \"$t\"; false; fi");
+// ReplaceCommand that replaces the destination only when it is still what the
+// client read: the conversion runs first, outside the lock (a large write may
+// take long); then, holding the host lock, the destination's SHA-256 (or
+// "missing" when it does not exist) is compared with the one given (third
+// argument), and the new file moves over it only when they match. Standard
+// output says which happened: "written" or "changed".
+const QString ConditionalReplaceCommand = QStringLiteral(
+    "set -- %S; d=$1; [ -L \"$d\" ] && d=$(readlink -f -- \"$d\"); t=\"$d.korvath-$$\"; "
+    "if [ -e \"$d\" ] && [ ! -w \"$d\" ]; then echo \"$d: Permission denied\" >&2; false; "
+    "elif %S; then %S\nr=$?; rm -f -- \"$t\"; (exit $r); "
+    "else rm -f -- \"$t\"; false; fi");
+const QString CompareAndMoveCommand = QStringLiteral(
+    "if [ -e \"$d\" ]; then h=$(sha256sum < \"$d\") || exit 1; h=${h%%%% *}; else h=missing; fi; "
+    "if [ \"$h\" != %S ]; then echo changed; exit 0; fi; "
+    "chmod --reference=\"$d\" -- \"$t\" 2>/dev/null; mv -fT -- \"$t\" \"$d\" || exit 1; "
+    "echo written");
+const QString WrittenAnswer = QStringLiteral("written");
+const QString ChangedAnswer = QStringLiteral("changed");
+const QString MissingDigest = QStringLiteral("missing");
+
+// The command that runs Convert into a new file beside Path and moves it over
+// Path: always when Digest is nothing, else only when Path still has that
+// digest, waiting at most LockWait seconds for the lock.
+QString ReplaceWith(const QString& Path, const QString& Convert,
+                    const std::optional<QString>& Digest, int LockWait) {
+    if (!Digest) return FormatS(ReplaceCommand, {Path, Convert});
+    return FormatS(
+        ConditionalReplaceCommand,
+        {Path, Convert, HostLock::Locked(FormatS(CompareAndMoveCommand, {*Digest}), LockWait)});
+}
+
 // Stream reads: the size the host sees, on a line of its own, then the bytes.
 const QString StreamReadCommand =
     QStringLiteral("set -- %S; stat -L -c %%s -- \"$1\" && exec cat -- \"$1\"");
@@ -315,9 +347,20 @@ QString THexTransfer::ExistsCommand(const THostPath& FilePath) {
 }
 
 TResult<std::optional<QByteArray>> THexTransfer::LoadOptionalFile(const THostPath& FilePath) {
+    return LoadOptionalFile(FilePath, -1);
+}
+
+TResult<std::optional<QByteArray>> THexTransfer::LoadOptionalSmallFile(const THostPath& FilePath,
+                                                                       qint64 MaxBytes) {
+    return LoadOptionalFile(FilePath, MaxBytes);
+}
+
+TResult<std::optional<QByteArray>> THexTransfer::LoadOptionalFile(const THostPath& FilePath,
+                                                                  qint64 MaxBytes) {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    if (LoadFileStream(FilePath, buffer)) return {std::move(buffer.buffer())};
+    if (MaxBytes < 0 ? LoadFileStream(FilePath, buffer) : LoadSmallFile(FilePath, buffer, MaxBytes))
+        return {std::move(buffer.buffer())};
     const QString why = LastError;
     QString answer;
     if (FFiles.Runner().RunCommand(ExistsCommand(FilePath), answer, true, false) &&
@@ -336,36 +379,71 @@ TResult<std::optional<QByteArray>> THexTransfer::LoadOptionalFileResult(
 }
 
 bool THexTransfer::WriteFileStream(const THostPath& FilePath, QIODevice& M) {
+    return WriteBytes(FilePath, M, std::nullopt).has_value();
+}
+
+TResult<TWriteOutcome> THexTransfer::WriteFileIfUnchanged(
+    const THostPath& FilePath, const std::optional<QByteArray>& ReadBytes,
+    const QByteArray& NewBytes) {
+    const QString digest =
+        ReadBytes ? QString::fromLatin1(
+                        QCryptographicHash::hash(*ReadBytes, QCryptographicHash::Sha256).toHex())
+                  : MissingDigest;
+    QBuffer buffer;
+    buffer.setData(NewBytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (const std::optional<TWriteOutcome> outcome = WriteBytes(FilePath, buffer, digest))
+        return *outcome;
+    return Fail(LastError);
+}
+
+std::optional<TWriteOutcome> THexTransfer::Outcome(const std::optional<QString>& Digest,
+                                                   const QString& Output) {
+    if (!Digest) return TWriteOutcome::Written;
+    const QString answer = Output.trimmed();
+    if (answer == WrittenAnswer) return TWriteOutcome::Written;
+    if (answer == ChangedAnswer) return TWriteOutcome::ChangedSinceRead;
+    LastError = QStringLiteral("the host did not say whether it wrote the file");
+    return std::nullopt;
+}
+
+std::optional<TWriteOutcome> THexTransfer::WriteBytes(const THostPath& FilePath, QIODevice& M,
+                                                      const std::optional<QString>& Digest) {
     M.seek(0);
     // Content that fits in one command goes in one; more goes as a stream.
     const qint64 size = M.size();
     if (size >= HexChunkLength / 2) {
-        if (const std::optional<bool> streamed = WriteStream(FilePath, M, size)) return *streamed;
+        if (const std::optional<std::optional<TWriteOutcome>> streamed =
+                WriteStream(FilePath, M, size, Digest))
+            return *streamed;
         M.seek(0);
     }
     QString hex = HexEncode(M.readAll());
     if (hex.size() < HexChunkLength) {
         const QString command =
-            FormatS(ReplaceCommand, {FilePath.Text(), FormatS(ConvertEchoCommand, {hex})});
+            ReplaceWith(FilePath.Text(), FormatS(ConvertEchoCommand, {hex}), Digest, LockWait);
         // A long destination path can push the single command over the channel's
         // limit; the temporary file then carries the content instead.
         if (Utf8Length(command) <= MaxCommandBytes) {
             QString data;
-            const bool result = FFiles.Runner().RunCommand(command, data, true, false);
-            if (!result) LastError = data;
-            return result;
+            if (FFiles.Runner().RunCommand(command, data, true, false))
+                return Outcome(Digest, data);
+            LastError = data;
+            return std::nullopt;
         }
     }
-    return WriteLarge(FilePath, hex);
+    return WriteLarge(FilePath, hex, Digest);
 }
 
-std::optional<bool> THexTransfer::WriteStream(const THostPath& FilePath, QIODevice& M,
-                                              qint64 Size) {
+std::optional<std::optional<TWriteOutcome>> THexTransfer::WriteStream(
+    const THostPath& FilePath, QIODevice& M, qint64 Size, const std::optional<QString>& Digest) {
     const QString bytes = QString::number(Size);
-    const QString command =
-        FormatS(StreamWriteCommand,
-                {FormatS(ReplaceCommand,
-                         {FilePath.Text(), FormatS(ConvertStreamCommand, {bytes, bytes})})});
+    // A stream with standard input keeps no standard output: a conditional
+    // write answers on standard error, as its last line.
+    QString replace = ReplaceWith(FilePath.Text(), FormatS(ConvertStreamCommand, {bytes, bytes}),
+                                  Digest, LockWait);
+    if (Digest) replace = QStringLiteral("{ ") + replace + QStringLiteral("\n} 1>&2");
+    const QString command = FormatS(StreamWriteCommand, {replace});
     const QString total = SizeText(Size, 2);
     qint64 taken = 0;
     QString localError;
@@ -398,12 +476,14 @@ std::optional<bool> THexTransfer::WriteStream(const THostPath& FilePath, QIODevi
     const TStreamResult result = FFiles.Runner().ExecuteStream(command, io);
     if (Progress != nullptr && Progress->IsShowing()) Progress->Hide();
     if (!result.Opened) return std::nullopt;
-    if (result.Result.Succeeded()) return true;
+    if (result.Result.Succeeded())
+        return Outcome(Digest, result.Result.ErrOutput.trimmed().split(QLatin1Char('\n')).last());
     LastError = localError.isEmpty() ? result.Result.ErrorText() : localError;
-    return false;
+    return std::optional<TWriteOutcome>();
 }
 
-bool THexTransfer::WriteLarge(const THostPath& FilePath, const QString& Hex) {
+std::optional<TWriteOutcome> THexTransfer::WriteLarge(const THostPath& FilePath, const QString& Hex,
+                                                      const std::optional<QString>& Digest) {
     // A file of this write alone: another write at the same time, even by the
     // same user, has a different one.
     const THostPath temp = TempFileFor(UserID ? UserID() : QStringLiteral("unknown"), NewToken());
@@ -433,18 +513,21 @@ bool THexTransfer::WriteLarge(const THostPath& FilePath, const QString& Hex) {
         }
     }
     if (Progress != nullptr && Progress->IsShowing()) Progress->Hide();
+    std::optional<TWriteOutcome> outcome;
     if (result) {
         const QString bytes = QString::number(Hex.size() / 2);
         QString data;
-        result = RunBounded(
-            FFiles.Runner(),
-            FormatS(ReplaceCommand,
-                    {FilePath.Text(), FormatS(ConvertTempCommand, {temp.Text(), bytes, bytes})}),
-            data, true);
-        if (!result) LastError = data;
+        if (RunBounded(FFiles.Runner(),
+                       ReplaceWith(FilePath.Text(),
+                                   FormatS(ConvertTempCommand, {temp.Text(), bytes, bytes}), Digest,
+                                   LockWait),
+                       data, true))
+            outcome = Outcome(Digest, data);
+        else
+            LastError = data;
     }
     (void)FFiles.DeleteFile(temp);  // a leftover only takes room
-    return result;
+    return outcome;
 }
 
 bool THexTransfer::WriteFileText(const THostPath& FilePath, const QString& Data) {

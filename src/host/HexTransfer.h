@@ -7,11 +7,19 @@
 #include <optional>
 
 #include "host/CommandRunner.h"
+#include "host/HostLock.h"
 #include "host/RemoteFiles.h"
 #include "host/TransferProgress.h"
 #include "ssh/Result.h"
 
 namespace korvath {
+
+// What a conditional write did.
+enum class TWriteOutcome {
+    Written,
+    // The file was no longer what the client read: nothing was written.
+    ChangedSinceRead,
+};
 
 // Moves file content between the client and the host. Where the runner gives
 // a stream channel, the bytes travel raw: a read is "cat" of the file behind
@@ -50,6 +58,8 @@ public:
     // Why the last read or write that failed did so: the error text of its
     // command, or what went wrong with a local file.
     QString LastError;
+    // How long a conditional write waits for the host lock, in seconds.
+    int LockWait = HostLock::WaitSeconds;
 
     TRemoteFiles& Files() { return FFiles; }
 
@@ -81,6 +91,10 @@ public:
     // but could not be read, or when whether it exists could not be told.
     // Whether it exists is asked only after the read failed.
     TResult<std::optional<QByteArray>> LoadOptionalFile(const THostPath& FilePath);
+    // The same for a small file read as LoadSmallFile reads it: a file that is
+    // not a regular file or is larger than MaxBytes is a failure.
+    TResult<std::optional<QByteArray>> LoadOptionalSmallFile(const THostPath& FilePath,
+                                                             qint64 MaxBytes);
     // The same from the results of the commands ReadFileCommand and
     // ExistsCommand of FilePath run elsewhere, for example as parts of a
     // command that read more at once.
@@ -93,6 +107,17 @@ public:
     // reading).
     bool WriteFileStream(const THostPath& FilePath, QIODevice& M);
     bool WriteFileText(const THostPath& FilePath, const QString& Data);
+    // Replaces or creates the host file with NewBytes only when it still is
+    // what the client read: ReadBytes, or missing when ReadBytes is nothing.
+    // One host command compares (by SHA-256) and replaces while holding the
+    // host lock (HostLock), so that another client's write cannot come in
+    // between; the new bytes travel as WriteFileStream's do, into a new file
+    // beside the destination, before the lock is taken. A failure (the lock
+    // stayed busy, the write failed, the disk is full) carries the host's
+    // reason, and leaves the file as it was.
+    TResult<TWriteOutcome> WriteFileIfUnchanged(const THostPath& FilePath,
+                                                const std::optional<QByteArray>& ReadBytes,
+                                                const QByteArray& NewBytes);
     // Appends text with echo -e (or -en without NewLine); echo interprets
     // backslash sequences, the shell nothing.
     bool AppendFileText(const THostPath& FilePath, const QString& Data, bool NewLine);
@@ -128,11 +153,22 @@ public:
     static QString NewToken();
 
 private:
+    // LoadOptionalFile, bounded as LoadSmallFile when MaxBytes is not negative.
+    TResult<std::optional<QByteArray>> LoadOptionalFile(const THostPath& FilePath, qint64 MaxBytes);
     // The rest of LoadHex once its command ran: Data holds the dump, or the
     // error text when Ok is false.
     bool LoadDump(const THostPath& FilePath, bool Ok, QByteArray& Data, QIODevice& M,
                   qint64 MaxBytes);
-    bool WriteLarge(const THostPath& FilePath, const QString& Hex);
+    // Writes M whole: always when Digest is nothing, else only when the file
+    // still has that SHA-256 ("missing": does not exist). Nothing, with
+    // LastError, on failure.
+    std::optional<TWriteOutcome> WriteBytes(const THostPath& FilePath, QIODevice& M,
+                                            const std::optional<QString>& Digest);
+    // The outcome of a write whose command succeeded with Output.
+    std::optional<TWriteOutcome> Outcome(const std::optional<QString>& Digest,
+                                         const QString& Output);
+    std::optional<TWriteOutcome> WriteLarge(const THostPath& FilePath, const QString& Hex,
+                                            const std::optional<QString>& Digest);
     // The read through hexadecimal text.
     bool LoadHex(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes);
     // Reads the file through a stream into Sink, after telling Size its size
@@ -143,8 +179,10 @@ private:
                                    const std::function<bool(QByteArrayView Bytes)>& Sink,
                                    ITransferProgress* Shown);
     // Writes Size bytes of M (from its position) through a stream. Nothing
-    // when the host refused the stream.
-    std::optional<bool> WriteStream(const THostPath& FilePath, QIODevice& M, qint64 Size);
+    // when the host refused the stream; else WriteBytes's answer.
+    std::optional<std::optional<TWriteOutcome>> WriteStream(const THostPath& FilePath, QIODevice& M,
+                                                            qint64 Size,
+                                                            const std::optional<QString>& Digest);
 
     TRemoteFiles FFiles;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <thread>
+#include <utility>
 
 #include "CliProcess.h"
 #include "DemoHost.h"
@@ -80,7 +82,7 @@ TEST_F(ConfigEditorHost, LoadsAndSavesTheFile) {
     EXPECT_FALSE(editor.SaveEnabled());
 
     // Unchanged, a save writes the same text.
-    ASSERT_TRUE(editor.SaveServerProperties()) << editor.LastError.toStdString();
+    ASSERT_TRUE(editor.SaveServerProperties().Ok()) << editor.LastError.toStdString();
     EXPECT_EQ(ReadFile(Q("lobby")), original);
 
     editor.SetConfigValue(Q("motd"), Q("It's $(id) \"quoted\" `x` \\ %s"));
@@ -136,14 +138,15 @@ TEST_F(ConfigEditorHost, LoadsAndSavesTheFile) {
         EXPECT_TRUE(prompts.Unexpected.isEmpty());
     }
 
-    // A save keeps the comments the file holds now, and writes them first.
+    // A file changed on the host since it was loaded is not written over.
     WriteFile(Q("lobby"), Q("pvp=true\n#added by hand\n"));
     editor.SetConfigValue(Q("pvp"), Q("true"));
-    ASSERT_TRUE(editor.SaveServerProperties());
-    EXPECT_EQ(ReadFile(Q("lobby")),
-              Q("#added by hand\npvp=true\nmotd=It's $(id) \"quoted\" `x` \\ %s\nlevel-seed=\n"
-                "max-players=7\n"));
+    const TResult<TWriteOutcome> late = editor.SaveServerProperties();
+    ASSERT_TRUE(late.Ok()) << late.Error().toStdString();
+    EXPECT_EQ(*late, TWriteOutcome::ChangedSinceRead);
+    EXPECT_EQ(ReadFile(Q("lobby")), Q("pvp=true\n#added by hand\n"));
     EXPECT_EQ(test::HostShell(Q("ls ~/Servers/lobby | grep -c server.properties")), Q("1\n"));
+    ASSERT_TRUE(editor.LoadConfigEditor());
 
     // A write that fails says so, and "Save" stays enabled.
     const QString kept = ReadFile(Q("lobby"));
@@ -263,6 +266,79 @@ TEST_F(ConfigEditorHost, CommandLine) {
     r = cli({Q("lobby"), Q("motd=Soon")});
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(ReadFile(Q("lobby")), Q("motd=Soon\n"));
+
+    // A file that cannot be read is an error, and nothing is written over it.
+    const QString file = Q("~/Servers/lobby/server.properties");
+    const struct {
+        const char* Name;
+        const char* Make;  // shell commands that make the file
+        const char* Reason;
+    } unreadable[] = {
+        {"no permission", "printf 'pvp=true\\n' > %1; chmod 200 %1", "Permission denied"},
+        {"over the cap", "head -c 1048577 /dev/zero | tr '\\0' a > %1", "larger than"},
+        {"a folder", "mkdir %1", "not a regular file"},
+    };
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.Name);
+        test::HostShell(Q("rm -rf ") + file);
+        test::HostShell(QString::fromUtf8(c.Make).arg(file));
+        const QString before = test::HostShell(Q("ls -la --time-style=+ ") + file +
+                                               Q("; sha256sum ") + file + Q(" 2>&1 || true"));
+        for (const QStringList& args : {QStringList{Q("lobby")}, {Q("lobby"), Q("pvp=false")}}) {
+            r = cli(args);
+            EXPECT_EQ(r.Code, 1);
+            EXPECT_TRUE(r.Err.contains(Q("cannot read server.properties")) &&
+                        r.Err.contains(Q(c.Reason)))
+                << r.Err.toStdString();
+            EXPECT_EQ(r.Out, QString());
+        }
+        EXPECT_EQ(test::HostShell(Q("ls -la --time-style=+ ") + file + Q("; sha256sum ") + file +
+                                  Q(" 2>&1 || true")),
+                  before);
+    }
+    test::HostShell(Q("rm -rf ") + file);
+
+    // Lines not changed keep their bytes, also bytes that are not UTF-8; a
+    // change to such a line is refused, naming it.
+    test::HostShell(Q("printf '#Caf\\351\\nmotd=Caf\\351\\npvp=true\\n' > ") + file);
+    r = cli({Q("lobby"), Q("pvp=false")});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(test::HostShell(Q("od -An -c ") + file + Q(" | tr -s ' '")),
+              test::HostShell(Q("printf '#Caf\\351\\nmotd=Caf\\351\\npvp=false\\n' | od -An "
+                                "-c | tr -s ' '")));
+    r = cli({Q("lobby"), Q("motd=Tea")});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(r.Err.contains(Q("line 2"))) << r.Err.toStdString();
+    EXPECT_TRUE(test::HostShell(Q("grep -c pvp=false ") + file) == Q("1\n"));
+}
+
+// Two changes at once never lose one another: each run either writes its key
+// on top of the other's, or is refused as changed since it was loaded.
+TEST_F(ConfigEditorHost, TwoChangesAtOnceLoseNothing) {
+    QTemporaryDir local;
+    const QStringList conn = test::CliConnection(*Host, local.filePath(Q("known_hosts")));
+    WriteFile(Q("lobby"), Q("pvp=true\n"));
+    for (int round = 0; round < 4; ++round) {
+        const QString a = Q("a%1=x").arg(round);
+        const QString b = Q("b%1=y").arg(round);
+        test::TCliResult ra;
+        std::thread other([&] {
+            ra = test::RunCli(conn + QStringList{Q("config"), Q("lobby"), a});
+        });
+        const test::TCliResult rb = test::RunCli(conn + QStringList{Q("config"), Q("lobby"), b});
+        other.join();
+        const QString now = ReadFile(Q("lobby"));
+        for (const auto& [r, key] : {std::pair{ra, a}, std::pair{rb, b}}) {
+            if (r.Code == 0) {
+                EXPECT_TRUE(now.contains(key + Q("\n"))) << round << now.toStdString();
+            } else {
+                EXPECT_EQ(r.Code, 1);
+                EXPECT_TRUE(r.Err.contains(Q("changed on the host since it was loaded")))
+                    << r.Err.toStdString();
+            }
+        }
+        EXPECT_TRUE(ra.Code == 0 || rb.Code == 0) << round;
+    }
 }
 
 // An account's rules decide: viewing the server, the Config Editor page, and

@@ -29,6 +29,10 @@ namespace korvath::ui {
 
 namespace {
 
+const QString NoSettingsText = QStringLiteral(
+    "This server has no settings yet: the game writes them when the server starts for the first "
+    "time.");
+
 // A whole number whose arrows step within a range while typed numbers are
 // not limited to it.
 class ConfigSpinBox final : public QSpinBox {
@@ -116,10 +120,7 @@ ConfigEditorPage::ConfigEditorPage(const PageContext& Context, QWidget* Parent)
     bar->addWidget(FSaveButton);
     layout->addWidget(FBar);
 
-    FNoSettings = new QLabel(
-        QStringLiteral("This server has no settings yet: the game writes them when the server "
-                       "starts for the first time."),
-        this);
+    FNoSettings = new QLabel(NoSettingsText, this);
     FNoSettings->setObjectName(QStringLiteral("noSettingsLabel"));
     FNoSettings->setWordWrap(true);
     FNoSettings->setStyleSheet(
@@ -348,9 +349,17 @@ void ConfigEditorPage::ApplyReadOnly() {
 
 void ConfigEditorPage::LoadConfigEditor() {
     FEditor.LoadConfigEditor();
+    ShowEditor();
+}
+
+void ConfigEditorPage::ShowEditor() {
     FillGrid();
     SyncFriendlyWidgets();
-    FNoSettings->setVisible(FEditor.Rows().isEmpty());
+    // A file that could not be read shows why instead of an empty grid.
+    const bool read = FEditor.LoadError().isEmpty();
+    FNoSettings->setText(read ? NoSettingsText : FEditor.LoadError());
+    FNoSettings->setVisible(!read || FEditor.Rows().isEmpty());
+    FViews->setVisible(read);
     UpdateSaveButton();
 }
 
@@ -362,6 +371,8 @@ void ConfigEditorPage::Reload() {
 
 void ConfigEditorPage::SaveClicked() {
     const bool saved = FEditor.Save(FContext.State.Access.UserAccess, FContext.Prompts);
+    // A file that changed on the host was loaded again.
+    if (!saved) ShowEditor();
     UpdateSaveButton();
     if (saved && FContext.ShowServerInformation) FContext.ShowServerInformation();
 }
@@ -452,7 +463,7 @@ bool ConfigEditorPage::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void ConfigEditorPage::UpdateSaveButton() {
-    FSaveButton->setEnabled(FEditor.SaveEnabled());
+    FSaveButton->setEnabled(FEditor.SaveEnabled() && FEditor.LoadError().isEmpty());
 }
 
 void ConfigEditorPage::ShowGridValue(int Row) {

@@ -46,6 +46,9 @@ public:
 
     // The page's actions, as its buttons run them.
     void LoadConfigEditor();
+    // Shows what the editor holds: the grid and panels, or why the file could
+    // not be read.
+    void ShowEditor();
     void Reload();
     void SaveClicked();
 
