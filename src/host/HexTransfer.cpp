@@ -314,10 +314,11 @@ QString THexTransfer::ExistsCommand(const THostPath& FilePath) {
     return FormatS(FileExistsCommand, {FilePath.Text()});
 }
 
-TResult<std::optional<QByteArray>> THexTransfer::LoadOptionalFile(const THostPath& FilePath) {
+TResult<std::optional<QByteArray>> THexTransfer::LoadOptionalFile(const THostPath& FilePath,
+                                                                  qint64 MaxBytes) {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    if (LoadFileStream(FilePath, buffer)) return {std::move(buffer.buffer())};
+    if (LoadFileStream(FilePath, buffer, MaxBytes)) return {std::move(buffer.buffer())};
     const QString why = LastError;
     QString answer;
     if (FFiles.Runner().RunCommand(ExistsCommand(FilePath), answer, true, false) &&

@@ -79,8 +79,11 @@ public:
     // The content of a host file that may not exist yet: its bytes; nothing
     // when it does not exist; a failure (why the read failed) when it exists
     // but could not be read, or when whether it exists could not be told.
-    // Whether it exists is asked only after the read failed.
-    TResult<std::optional<QByteArray>> LoadOptionalFile(const THostPath& FilePath);
+    // Whether it exists is asked only after the read failed. With MaxBytes
+    // not negative, a file larger than that fails as LoadFileStream's bounded
+    // read does.
+    TResult<std::optional<QByteArray>> LoadOptionalFile(const THostPath& FilePath,
+                                                        qint64 MaxBytes = -1);
     // The same from the results of the commands ReadFileCommand and
     // ExistsCommand of FilePath run elsewhere, for example as parts of a
     // command that read more at once.
