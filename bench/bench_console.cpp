@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
         const TResult<> sent =
             SendConsoleCommand(typer, true, Session, QStringLiteral("appended line %1").arg(i));
         if (!sent) {
-            std::fprintf(stderr, "the line did not reach the console: %s\n", qPrintable(sent.Error()));
+            std::fprintf(stderr, "the line did not reach the console: %s\n",
+                         qPrintable(sent.Error()));
             return;
         }
         test::HostShell(QStringLiteral("for i in $(seq 50); do tmux capture-pane -p -t %1 | grep "

@@ -155,13 +155,47 @@ protected:
         for (const QString& name : lists.OnlinePlayers)
             out += QStringLiteral("online\t") + TabField(name) + QLatin1Char('\n');
         for (const GameServer::TPlayerListContract& contract : GameServer::PlayerLists) {
-            const QString list = contract.File.chopped(5);  // without ".json"
+            const QString list = TPlayerLists::ListName(contract.Kind);
             for (int row = 0; row < lists.RowCount(contract.Kind); ++row)
                 out += list + QLatin1Char('\t') + TabField(lists.EntryName(contract.Kind, row)) +
                        QLatin1Char('\n');
         }
         PrintOut(out);
-        return ExitOk;
+        // A list that could not be read printed no lines: its reason fails
+        // the command.
+        int status = ExitOk;
+        for (const QString& error : lists.ReadErrors)
+            if (!error.isEmpty()) status = Failure(error);
+        return status;
+    }
+};
+
+// Adds a name to a list or removes it, as the page's add button and delete
+// label do.
+class TPlayerCommand final : public TConsoleServerCommand {
+protected:
+    QString ArgumentsError(const QStringList& Args) const override {
+        if (Args.size() != 4 ||
+            (Args[1] != QStringLiteral("add") && Args[1] != QStringLiteral("remove")) ||
+            !TPlayerLists::KindOfListName(Args[2]))
+            return QStringLiteral(
+                "player takes a server ID, add or remove, a list (whitelist, ops, "
+                "banned-players or banned-ips) and a name");
+        if (Args[3].isEmpty() || Args[3].contains(QLatin1Char('\n')) ||
+            Args[3].contains(QLatin1Char('\r')))
+            return QStringLiteral("the name must be one line and not empty");
+        return {};
+    }
+    TServPageAccess Page() const override { return TServPageAccess::Players; }
+    int RunOnConsole(TClientSession& Session, const QStringList& Args) override {
+        TPlayerLists lists(Session.Transfer, Session.Servers, *FConsole,
+                           ConsoleGuard(Session.Access.UserAccess, Session.Servers, Prompts),
+                           Prompts);
+        const TPlayerLists::TKind kind = *TPlayerLists::KindOfListName(Args[2]);
+        lists.LoadPlayerLists();
+        const bool done = Args[1] == QStringLiteral("add") ? lists.AddName(kind, Args[3], false)
+                                                           : lists.RemoveName(kind, Args[3], false);
+        return done ? ExitOk : Failure(lists.LastError);
     }
 };
 
@@ -180,8 +214,18 @@ const TCommandInfo Commands[] = {
     {"players", "players ID",
      "print that server's players, one LIST<TAB>NAME line\n"
      "each: online, whitelist, ops, banned-players and\n"
-     "banned-ips (the address as the name)",
+     "banned-ips (the address as the name); a list that\n"
+     "cannot be read or is not JSON prints no lines and its\n"
+     "reason on standard error, and the exit status is 1",
      MakeCommand<TPlayersCommand>},
+    {"player", "player ID add|remove LIST NAME",
+     "add NAME to the list LIST of that server (whitelist,\n"
+     "ops, banned-players or banned-ips, as players prints\n"
+     "them) or remove it, as the Players & Bans page does:\n"
+     "the game's command while the server runs, an edit of\n"
+     "the list's file while it is stopped; a list that\n"
+     "cannot be read is never changed",
+     MakeCommand<TPlayerCommand>},
 };
 
 }  // namespace

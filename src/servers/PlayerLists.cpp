@@ -99,6 +99,8 @@ TPlayerLists::TPlayerLists(THexTransfer& Transfer, const TServerState& Servers, 
 
 void TPlayerLists::Clear() {
     for (TPlayerJson& list : PlayerLists) list = TPlayerJson::array();
+    for (QString& error : ReadErrors) error.clear();
+    for (std::optional<QByteArray>& bytes : FReadBytes) bytes.reset();
     OnlinePlayers.clear();
     Status.clear();
 }
@@ -121,8 +123,32 @@ TPlayerJson TPlayerLists::ParseList(const QString& Text) {
     return parsed;
 }
 
+TResult<TPlayerJson> TPlayerLists::ParseListBytes(const QByteArray& Bytes, const QString& File) {
+    try {
+        TPlayerJson parsed = TPlayerJson::parse(Bytes.cbegin(), Bytes.cend());
+        if (!parsed.is_array()) return Fail(File + QStringLiteral(" does not hold a JSON array"));
+        return parsed;
+    } catch (const TPlayerJson::exception& e) {
+        // nlohmann's text without its "[json.exception.…] " prefix.
+        QString why = QString::fromUtf8(e.what());
+        if (why.startsWith(QLatin1Char('[')))
+            why = why.mid(why.indexOf(QLatin1Char(']')) + 1).trimmed();
+        return Fail(File + QStringLiteral(" is not valid JSON: ") + why);
+    }
+}
+
 QString TPlayerLists::ListText(const TPlayerJson& List) {
     return QString::fromStdString(List.dump(4, ' ', false, TPlayerJson::error_handler_t::replace));
+}
+
+std::optional<TKind> TPlayerLists::KindOfListName(const QString& List) {
+    for (const GameServer::TPlayerListContract& contract : GameServer::PlayerLists)
+        if (ListName(contract.Kind) == List) return contract.Kind;
+    return std::nullopt;
+}
+
+QString TPlayerLists::ListName(TKind Kind) {
+    return Contract(Kind).File.chopped(5);  // without ".json"
 }
 
 QString TPlayerLists::ReadServerFile(const QString& Name) {
@@ -136,25 +162,51 @@ bool TPlayerLists::WriteServerFile(const QString& Name, const QString& Text) {
                                    Text);
 }
 
+void TPlayerLists::LoadPlayerList(TKind Kind) {
+    const size_t at = static_cast<size_t>(Kind);
+    PlayerLists[at] = TPlayerJson::array();
+    ReadErrors[at].clear();
+    FReadBytes[at].reset();
+    if (!FServers.HasSelection()) return;
+    const QString& file = Contract(Kind).File;
+    const TResult<std::optional<QByteArray>> read = FTransfer.LoadOptionalSmallFile(
+        HostPaths::ServerFile(FServers.CurrentServer().Folder, file), MaxListBytes);
+    if (!read) {
+        ReadErrors[at] = file + QStringLiteral(" could not be read: ") + read.Error().trimmed();
+        return;
+    }
+    if (!read->has_value()) return;  // no file yet: an empty list
+    TResult<TPlayerJson> parsed = ParseListBytes(**read, file);
+    if (!parsed) {
+        ReadErrors[at] = parsed.Error();
+        return;
+    }
+    PlayerLists[at] = std::move(parsed).Value();
+    FReadBytes[at] = **read;
+}
+
 void TPlayerLists::LoadPlayerLists() {
     for (const GameServer::TPlayerListContract& contract : GameServer::PlayerLists)
-        List(contract.Kind) = ParseList(ReadServerFile(contract.File));
+        LoadPlayerList(contract.Kind);
+}
+
+bool TPlayerLists::CheckReadable(TKind Kind) {
+    if (ReadError(Kind).isEmpty()) return true;
+    LastError = ReadError(Kind) + QStringLiteral(". It cannot be changed until it reads.");
+    return false;
 }
 
 bool TPlayerLists::SavePlayerList(TKind Kind) {
+    // A list that failed to read holds no rows: writing it would replace
+    // every entry of the file with nothing.
+    if (!CheckReadable(Kind)) return false;
     const bool ok = WriteServerFile(Contract(Kind).File, ListText(List(Kind)));
     LastError = ok ? QString() : FTransfer.LastError;
     return ok;
 }
 
-void TPlayerLists::SaveOrComplain(TKind Kind) {
-    if (SavePlayerList(Kind)) return;
-    // The list in view would otherwise show an edit the file never got.
-    FPrompts.ShowMessage(
-        QStringLiteral("Players && Bans"),
-        QStringLiteral("Could not write ") + Contract(Kind).File + QStringLiteral(": ") + LastError,
-        TMsgKind::Error);
-    LoadPlayerLists();
+void TPlayerLists::Complain() {
+    FPrompts.ShowMessage(QStringLiteral("Players && Bans"), LastError, TMsgKind::Error);
 }
 
 int TPlayerLists::RowCount(TKind Kind) const {
@@ -176,35 +228,71 @@ void TPlayerLists::SendGameCommand(const QString& Text) {
     FConsole.SendServerCommand(FServers.CurrentServer().SessionIndex, Text);
 }
 
+bool TPlayerLists::AddChecked(TKind Kind, const QString& Name, bool Shift) {
+    if (!CheckReadable(Kind)) return false;
+    const GameServer::TPlayerListContract& contract = Contract(Kind);
+    if (!ServerRuns() || Shift) {
+        TPlayerJson entry = TPlayerJson::object();
+        entry[Key(contract.Key)] = Name.toStdString();
+        if (contract.HasExpires) entry[Key(GameServer::ExpiresKey)] = "forever";
+        List(Kind).push_back(std::move(entry));
+        if (SavePlayerList(Kind)) return true;
+        LastError =
+            QStringLiteral("Could not write ") + contract.File + QStringLiteral(": ") + LastError;
+        // The list in view would otherwise show an edit the file never got.
+        LoadPlayerLists();
+        return false;
+    }
+    SendGameCommand(contract.AddCommand + Name);
+    LoadPlayerLists();
+    return true;
+}
+
+bool TPlayerLists::RemoveRowChecked(TKind Kind, int Row, bool Shift) {
+    if (!CheckReadable(Kind)) return false;
+    if (!ServerRuns() || Shift) {
+        List(Kind).erase(static_cast<size_t>(Row));
+        if (SavePlayerList(Kind)) return true;
+        LastError = QStringLiteral("Could not write ") + Contract(Kind).File +
+                    QStringLiteral(": ") + LastError;
+        LoadPlayerLists();
+        return false;
+    }
+    SendGameCommand(Contract(Kind).RemoveCommand + EntryName(Kind, Row));
+    LoadPlayerLists();
+    return true;
+}
+
 void TPlayerLists::AddPlayerListEntry(TKind Kind, bool Shift) {
     FRequireRight(AddRight(Kind));
+    // A list that failed to read is not offered for an edit at all.
+    if (!CheckReadable(Kind)) return Complain();
     const TPlayerListTexts& texts = Texts(Kind);
     const std::optional<QString> answer =
         FPrompts.InputBox(texts.InputTitle, texts.InputPrompt, QString());
     if (!answer) return;
-    const GameServer::TPlayerListContract& contract = Contract(Kind);
-    if (!ServerRuns() || Shift) {
-        TPlayerJson entry = TPlayerJson::object();
-        entry[Key(contract.Key)] = answer->toStdString();
-        if (contract.HasExpires) entry[Key(GameServer::ExpiresKey)] = "forever";
-        List(Kind).push_back(std::move(entry));
-        SaveOrComplain(Kind);
-        return;
-    }
-    SendGameCommand(contract.AddCommand + *answer);
-    LoadPlayerLists();
+    if (!AddChecked(Kind, *answer, Shift)) Complain();
 }
 
 void TPlayerLists::RemovePlayerListEntry(TKind Kind, int Row, bool OnDeleteLabel, bool Shift) {
     FRequireRight(RemoveRight(Kind));
     if (!OnDeleteLabel || Row < 0 || Row >= RowCount(Kind)) return;
-    if (!ServerRuns() || Shift) {
-        List(Kind).erase(static_cast<size_t>(Row));
-        SaveOrComplain(Kind);
-        return;
-    }
-    SendGameCommand(Contract(Kind).RemoveCommand + EntryName(Kind, Row));
-    LoadPlayerLists();
+    if (!RemoveRowChecked(Kind, Row, Shift)) Complain();
+}
+
+bool TPlayerLists::AddName(TKind Kind, const QString& Name, bool Shift) {
+    FRequireRight(AddRight(Kind));
+    return AddChecked(Kind, Name, Shift);
+}
+
+bool TPlayerLists::RemoveName(TKind Kind, const QString& Name, bool Shift) {
+    FRequireRight(RemoveRight(Kind));
+    if (!CheckReadable(Kind)) return false;
+    for (int row = 0; row < RowCount(Kind); ++row)
+        if (AsciiLower(EntryName(Kind, row)) == AsciiLower(Name))
+            return RemoveRowChecked(Kind, row, Shift);
+    LastError = Name + QStringLiteral(" is not on ") + ListName(Kind);
+    return false;
 }
 
 QString TPlayerLists::StatusText(int Joins, int Leaves) {

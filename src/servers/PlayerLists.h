@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <array>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "host/HexTransfer.h"
 #include "host/Prompts.h"
@@ -11,6 +12,7 @@
 #include "servers/ConsoleRights.h"
 #include "servers/GameServerContract.h"
 #include "servers/ServerRecords.h"
+#include "ssh/Result.h"
 
 namespace korvath {
 
@@ -70,9 +72,19 @@ public:
     // players, no status line.
     void Clear();
 
-    // Reads the four files of the selected server. A file that is missing,
-    // unreadable, not JSON or not a JSON array gives an empty list.
+    // The largest list file read; a larger one is a list that failed to read.
+    static constexpr qint64 MaxListBytes = 16 * 1024 * 1024;
+
+    // Reads the four files of the selected server. A missing file is an
+    // empty list. A file that cannot be read (unreadable, larger than
+    // MaxListBytes) or is not a JSON array shows no rows and has its reason
+    // in ReadErrors; such a list cannot be edited until it reads.
     void LoadPlayerLists();
+    // Why each list failed to read; empty for a list that read.
+    std::array<QString, KindCount> ReadErrors;
+    const QString& ReadError(TKind Kind) const { return ReadErrors[static_cast<size_t>(Kind)]; }
+    // The list of a file's bytes; a failure says why it is not a list.
+    static TResult<TPlayerJson> ParseListBytes(const QByteArray& Bytes, const QString& File);
     // The text of a file in the selected server's folder; empty when it
     // cannot be read.
     QString ReadServerFile(const QString& Name);
@@ -81,7 +93,8 @@ public:
     bool SavePlayerList(TKind Kind);
     // A list as its file holds it after a file edit.
     static QString ListText(const TPlayerJson& List);
-    // A file's text as a list.
+    // A file's text as a list; anything that is not a JSON array gives an
+    // empty list.
     static TPlayerJson ParseList(const QString& Text);
 
     int RowCount(TKind Kind) const;
@@ -97,6 +110,18 @@ public:
     // then, for a click on the delete label, edits the file or sends the
     // game's command as AddPlayerListEntry does.
     void RemovePlayerListEntry(TKind Kind, int Row, bool OnDeleteLabel, bool Shift);
+    // The same edits by name, for a caller without input box or rows (the
+    // command line): test the right, then edit the file (server stopped, or
+    // Shift) or send the game's command. Removing needs Name on the list read
+    // (the first entry whose name matches, letters A to Z in either case).
+    // False, with the reason in LastError, when the list could not be read,
+    // the name is not on it, or the file could not be written.
+    bool AddName(TKind Kind, const QString& Name, bool Shift);
+    bool RemoveName(TKind Kind, const QString& Name, bool Shift);
+    // The kind whose file is List + ".json" (as korvath-cli players prints
+    // it); nothing for any other text.
+    static std::optional<TKind> KindOfListName(const QString& List);
+    static QString ListName(TKind Kind);
 
     // Captures the console and works out the online players and the status
     // line from it; empty while the server is stopped.
@@ -111,14 +136,22 @@ public:
     void KickOnlinePlayer(int Row);
 
     bool ServerRuns() const;
-    // Why the last write of a list failed.
+    // Why the last edit or write of a list failed.
     QString LastError;
 
 private:
     TPlayerJson& List(TKind Kind) { return PlayerLists[static_cast<size_t>(Kind)]; }
     const TPlayerJson& List(TKind Kind) const { return PlayerLists[static_cast<size_t>(Kind)]; }
     void SendGameCommand(const QString& Text);
-    void SaveOrComplain(TKind Kind);
+    void LoadPlayerList(TKind Kind);
+    // False, with LastError, when the kind's list failed to read.
+    bool CheckReadable(TKind Kind);
+    bool AddChecked(TKind Kind, const QString& Name, bool Shift);
+    bool RemoveRowChecked(TKind Kind, int Row, bool Shift);
+    // Shows LastError.
+    void Complain();
+    // The bytes each list was read from; nothing for a missing file.
+    std::array<std::optional<QByteArray>, KindCount> FReadBytes;
 
     THexTransfer& FTransfer;
     const TServerState& FServers;

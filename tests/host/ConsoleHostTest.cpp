@@ -11,6 +11,10 @@
 #include "ScriptedPrompts.h"
 #include "TestHost.h"
 #include "TestText.h"
+#include "access/Accounts.h"
+#include "access/Credentials.h"
+#include "access/IniFile.h"
+#include "access/LoginFiles.h"
 #include "host/FormatText.h"
 #include "host/HexTransfer.h"
 #include "host/HostPaths.h"
@@ -374,8 +378,10 @@ TEST_F(ConsoleHost, PlayerListsEditFilesOrTypeTheGamesCommands) {
 
     // Stopped and never started: no files, empty lists.
     lists.LoadPlayerLists();
-    for (int k = 0; k < TPlayerLists::KindCount; ++k)
+    for (int k = 0; k < TPlayerLists::KindCount; ++k) {
         EXPECT_EQ(lists.RowCount(static_cast<TKind>(k)), 0);
+        EXPECT_EQ(lists.ReadError(static_cast<TKind>(k)), QString());
+    }
     prompts.QueueInput(Q("Steve"));
     lists.AddPlayerListEntry(TKind::BannedPlayers, false);
     EXPECT_EQ(prompts.Calls.back().Title, Q("Ban a player"));
@@ -475,4 +481,188 @@ TEST_F(ConsoleHost, PlayerListsEditFilesOrTypeTheGamesCommands) {
     EXPECT_TRUE(lists.OnlinePlayers.isEmpty());
     EXPECT_EQ(lists.Status, QString());
     EXPECT_EQ(prompts.Unexpected, QStringList());
+}
+
+// A list file that cannot be read or is not a JSON array: the reason and no
+// rows; no add, no delete and no write (page, core and korvath-cli alike),
+// and korvath-cli players fails with the reason after the lists it could read.
+TEST_F(ConsoleHost, UnreadableListsShowWhyAndAreNeverWritten) {
+    test::ScriptedPrompts prompts;
+    TPlayerLists lists(
+        *Transfer, State, *Console, [](TConsoleRight) {}, prompts);
+    using TKind = TPlayerLists::TKind;
+    static QTemporaryDir knownHosts;
+    const QStringList conn =
+        test::CliConnection(*Host, knownHosts.filePath(Q("known_hosts")), Host->PasswordFile);
+    const QString file = Q("~/Servers/") + Folder + Q("/whitelist.json");
+    // What would tell a write: the inode (a rename), size, time, mode and bytes.
+    const auto fingerprint = [&file] {
+        return HostShell(Q("stat -c '%i %s %y %a' ") + file + Q("; cat ") + file +
+                         Q(" 2>/dev/null | sha256sum"));
+    };
+    ASSERT_TRUE(Transfer->WriteFileText(HostPaths::ServerFile(Folder, Q("ops.json")),
+                                        Q("[{\"name\":\"Notch\"}]")));
+    const struct {
+        const char* Name;
+        const char* Make;   // a shell command; F is the file
+        const char* Error;  // how the reason begins
+        const char* Why;    // and what it holds
+    } cases[] = {
+        {"trailing comma", "printf '%s' '[{\"name\":\"alice\"},{\"name\":\"bob\"},]' > F",
+         "whitelist.json is not valid JSON: ", "unexpected ']'"},
+        {"truncated", "printf '%s' '[{\"name\":\"alice\"},{\"na' > F",
+         "whitelist.json is not valid JSON: ", "missing closing quote"},
+        {"empty", ": > F", "whitelist.json is not valid JSON: ", "unexpected end of input"},
+        {"not a list", "printf '%s' '{\"name\":\"alice\"}' > F",
+         "whitelist.json does not hold a JSON array", ""},
+        {"unreadable", "printf '%s' '[{\"name\":\"alice\"}]' > F && chmod 200 F",
+         "whitelist.json could not be read: ", "Permission denied"},
+        {"too large", "{ printf '['; head -c 17000000 /dev/zero | tr '\\0' ' '; printf ']'; } > F",
+         "whitelist.json could not be read: ", "is larger than 16777216 bytes"},
+        {"a folder", "mkdir F", "whitelist.json could not be read: ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HostShell(Q(c.Make).replace(Q("F"), file));
+        const QString before = fingerprint();
+
+        lists.LoadPlayerLists();
+        const QString error = lists.ReadError(TKind::Whitelist);
+        EXPECT_TRUE(error.startsWith(Q(c.Error))) << error.toStdString();
+        EXPECT_TRUE(error.contains(Q(c.Why))) << error.toStdString();
+        EXPECT_EQ(lists.RowCount(TKind::Whitelist), 0);
+        EXPECT_EQ(lists.RowCount(TKind::Ops), 1);
+        EXPECT_EQ(lists.ReadError(TKind::Ops), QString());
+        const QString refusal = error + Q(". It cannot be changed until it reads.");
+        // The core's edits and save refuse; the page's add says why and asks
+        // nothing.
+        EXPECT_FALSE(lists.AddName(TKind::Whitelist, Q("carol"), false));
+        EXPECT_EQ(lists.LastError, refusal);
+        EXPECT_FALSE(lists.RemoveName(TKind::Whitelist, Q("alice"), true));
+        EXPECT_FALSE(lists.SavePlayerList(TKind::Whitelist));
+        prompts.QueueOk();
+        lists.AddPlayerListEntry(TKind::Whitelist, false);
+        ASSERT_FALSE(prompts.Calls.empty());
+        EXPECT_EQ(prompts.Calls.back().What, Q("message"));
+        EXPECT_EQ(prompts.Calls.back().Text, refusal);
+
+        test::TCliResult r = test::RunCli(conn + QStringList{Q("players"), ID});
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_EQ(r.Out, Q("ops\tNotch\n"));
+        EXPECT_EQ(r.Err.toStdString(),
+                  (Q("korvath-cli: ") + error + QLatin1Char('\n')).toStdString());
+        r = test::RunCli(conn + QStringList{Q("player"), ID, Q("add"), Q("whitelist"), Q("carol")});
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_EQ(r.Err, Q("korvath-cli: ") + refusal + QLatin1Char('\n'));
+
+        EXPECT_EQ(fingerprint(), before);
+        HostShell(Q("chmod -R u+rwx ") + file + Q("; rm -rf ") + file);
+    }
+    EXPECT_EQ(prompts.Unexpected, QStringList());
+}
+
+// korvath-cli player: the file edit while the server is stopped, the game's
+// command while it runs (the stand-in rewrites its files on them).
+TEST_F(ConsoleHost, CommandLineAddsAndRemovesPlayers) {
+    static QTemporaryDir knownHosts;
+    const QStringList conn =
+        test::CliConnection(*Host, knownHosts.filePath(Q("known_hosts")), Host->PasswordFile);
+    const auto player = [&conn, this](const char* Edit, const char* List, const char* Name) {
+        return test::RunCli(conn + QStringList{Q("player"), ID, Q(Edit), Q(List), Q(Name)});
+    };
+
+    test::TCliResult r = player("add", "whitelist", "Steve");
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(ReadFile(Q("whitelist.json")), Q("[\n    {\n        \"name\": \"Steve\"\n    }\n]"));
+    ASSERT_EQ(player("add", "banned-ips", "10.0.0.7").Code, 0);
+    EXPECT_EQ(ReadFile(Q("banned-ips.json")),
+              Q("[\n    {\n        \"ip\": \"10.0.0.7\",\n        \"expires\": \"forever\"\n    "
+                "}\n]"));
+    r = player("remove", "whitelist", "steve");
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(ReadFile(Q("whitelist.json")), Q("[]"));
+    r = player("remove", "whitelist", "steve");
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, Q("korvath-cli: steve is not on whitelist\n"));
+    EXPECT_EQ(player("add", "friends", "x").Code, 2);
+    EXPECT_EQ(player("grant", "ops", "x").Code, 2);
+    EXPECT_EQ(player("add", "ops", "").Code, 2);
+    EXPECT_EQ(player("add", "ops", "a\nstop").Code, 2);
+
+    Start();
+    r = player("add", "ops", "Alex");
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    ASSERT_TRUE(WaitForConsole(Q("Made Alex a server operator")));
+    ASSERT_TRUE(WaitFor(Q("grep -q '\"uuid\"' ~/Servers/") + Folder + Q("/ops.json")));
+    r = player("remove", "banned-ips", "10.0.0.7");
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    ASSERT_TRUE(WaitForConsole(Q("Unbanned IP 10.0.0.7")));
+    r = player("remove", "ops", "alex");
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    ASSERT_TRUE(WaitForConsole(Q("Made Alex no longer a server operator")));
+    ASSERT_TRUE(WaitFor(Q("! grep -q Alex ~/Servers/") + Folder + Q("/ops.json")));
+    EXPECT_EQ(test::RunCli(conn + QStringList{Q("players"), ID}).Out, QString());
+}
+
+// korvath-cli player tests the user's right to the edit before anything else.
+TEST_F(ConsoleHost, CommandLinePlayerEditsFollowTheAccountsRules) {
+    QTemporaryDir local;
+    const QString folder = SettingsFolder(local.path());
+    const TCredentials creds{Host->Host, Host->Port, Host->User, Host->Password};
+    TIniFile ini(folder + AccessLoginName);
+    ini.WriteString(LoginSection, Q("Hash"), MakeLoginKey(creds));
+    ini.WriteString(LoginSection, Q("Username"), Q("erin"));
+    ini.WriteString(LoginSection, Q("Password"), Q("e-pw"));
+    ASSERT_TRUE(ini.Save());
+    const QStringList conn{Q("--known-hosts"), local.filePath(Q("known_hosts")),
+                           Q("--accept-new-host-key"), Q("--settings-dir"), folder};
+    const struct {
+        const char* Name;
+        TServAccessSet Actions;
+        const char* Edit;
+        const char* List;
+        int Code;
+        const char* Error;
+    } cases[] = {
+        {"whitelist without the right",
+         {TServAccess::OPsChange, TServAccess::BansChange},
+         "add",
+         "whitelist",
+         1,
+         "korvath-cli: Access error: You are not allowed to change the whitelist.\n"},
+        {"op without the right",
+         {TServAccess::WhiteListChange},
+         "add",
+         "ops",
+         1,
+         "korvath-cli: Access error: You are not allowed to change OPs.\n"},
+        {"ban without the right",
+         {TServAccess::WhiteListChange},
+         "add",
+         "banned-ips",
+         1,
+         "korvath-cli: Access error: You are not allowed to ban players.\n"},
+        {"whitelist with the right", {TServAccess::WhiteListChange}, "add", "whitelist", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAccess rules;
+        rules.UserID = Q("erin");
+        TServerAccess server;
+        server.ServerID = ID;
+        server.ViewServer = true;
+        server.PagesAccess = {TServPageAccess::Players};
+        server.SettingsAccess = c.Actions;
+        rules.AddServer(server);
+        HostShell(QStringLiteral("printf '%s' %1 > %2")
+                      .arg(rules.ToString(Q("e-pw"), false, TCredentials()),
+                           TAccount{Q("erin"), true, false}.GetFileName().Text()));
+        const test::TCliResult r =
+            test::RunCli(conn + QStringList{Q("player"), ID, Q(c.Edit), Q(c.List), Q("Steve")});
+        EXPECT_EQ(r.Code, c.Code) << r.Err.toStdString();
+        EXPECT_EQ(r.Err, Q(c.Error));
+    }
+    EXPECT_EQ(ReadFile(Q("whitelist.json")), Q("[\n    {\n        \"name\": \"Steve\"\n    }\n]"));
+    EXPECT_FALSE(Run(Q("test -e ~/Servers/") + Folder + Q("/ops.json")));
+    EXPECT_FALSE(Run(Q("test -e ~/Servers/") + Folder + Q("/banned-ips.json")));
 }

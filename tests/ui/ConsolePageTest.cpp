@@ -264,6 +264,42 @@ private Q_SLOTS:
         QCOMPARE(w->prompts.Unexpected, QStringList());
         test::SaveShot(w->window(), "players-banned");
     }
+
+    // A list file that is not JSON: its tab says why, shows no rows and offers
+    // no add; once the file reads again, the list is back.
+    void playersPageShowsAListThatDoesNotRead() {
+        auto w = SignedIn();
+        QVERIFY(w && w->page && w->tabs);
+        auto* players = w->window().serverView()->FindPage<ui::PlayersPage>();
+        QVERIFY(players != nullptr);
+        test::HostShell(QStringLiteral(
+            "cd ~/Servers/creative-build && { cp -p ops.json ops.json.keep || :; } && "
+            "printf '%s' '[{\"name\":\"alice\"},]' > ops.json"));
+        w->Select("creative");
+        w->tabs->setCurrentWidget(players);
+        players->tabs()->setCurrentIndex(2);
+        QLabel* why = players->readErrorLabel(TPlayerLists::TKind::Ops);
+        QVERIFY(why->isVisibleTo(players));
+        QVERIFY2(why->text().startsWith(QStringLiteral("ops.json is not valid JSON: ")),
+                 qPrintable(why->text()));
+        QVERIFY(!players->addButton(TPlayerLists::TKind::Ops)->isEnabled());
+        QVERIFY(players->addButton(TPlayerLists::TKind::Whitelist)->isEnabled());
+        QVERIFY(!players->readErrorLabel(TPlayerLists::TKind::Whitelist)->isVisibleTo(players));
+        QCOMPARE(players->listView(2)->model()->rowCount(), 0);
+        test::SaveShot(w->window(), "players-unreadable");
+
+        test::HostShell(QStringLiteral(
+            "printf '%s' '[{\"name\":\"alice\"}]' > ~/Servers/creative-build/ops.json"));
+        players->tabs()->setCurrentIndex(0);
+        players->tabs()->setCurrentIndex(2);
+        QVERIFY(!why->isVisibleTo(players));
+        QVERIFY(players->addButton(TPlayerLists::TKind::Ops)->isEnabled());
+        QCOMPARE(players->listView(2)->model()->rowCount(), 1);
+        test::HostShell(
+            QStringLiteral("cd ~/Servers/creative-build && rm ops.json && "
+                           "{ mv ops.json.keep ops.json || :; }"));
+        QCOMPARE(w->prompts.Unexpected, QStringList());
+    }
 };
 
 QTEST_MAIN(ConsolePageTest)

@@ -116,6 +116,39 @@ TEST(PlayerLists, FilesReadAsListsAndWrittenWithTheirKeysInOrder) {
     }
 }
 
+// The bytes of a list file: a JSON array is the list, anything else a failure
+// that names the file and says why.
+TEST(PlayerLists, ListBytesParseOrSayWhyNot) {
+    const struct {
+        const char* Bytes;
+        const char* Error;  // empty: it parses
+    } cases[] = {
+        {"[]", ""},
+        {"[{\"name\":\"Steve\"}]\n", ""},
+        {"[{\"name\":\"Steve\"},]",
+         "ops.json is not valid JSON: parse error at line 1, column 19: syntax error while parsing "
+         "value - unexpected ']'; expected '[', '{', or a literal"},
+        {"[{\"name\":\"Ste",
+         "ops.json is not valid JSON: parse error at line 1, column 14: syntax "
+         "error while parsing value - invalid string: missing closing quote; "
+         "last read: '\"Ste'"},
+        {"",
+         "ops.json is not valid JSON: parse error at line 1, column 1: syntax error while "
+         "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {"{\"name\":\"Steve\"}", "ops.json does not hold a JSON array"},
+        {"[\"Caf\xe9\"]",
+         "ops.json is not valid JSON: parse error at line 1, column 7: syntax error while parsing "
+         "value - invalid string: ill-formed UTF-8 byte; last read: '\"Caf\xef\xbf\xbd\"'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        const TResult<TPlayerJson> parsed =
+            TPlayerLists::ParseListBytes(QByteArray(c.Bytes), Q("ops.json"));
+        EXPECT_EQ(parsed.Error().toStdString(), c.Error);
+        EXPECT_EQ(parsed.Ok(), *c.Error == 0);
+    }
+}
+
 // What a row shows: its name (address) and expiry; entries without them.
 TEST(PlayerLists, RowsShowTheirNameAndExpiry) {
     test::ScriptedRunner runner;

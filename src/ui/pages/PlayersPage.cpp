@@ -245,6 +245,16 @@ QWidget* PlayersPage::BuildListTab(TKind Kind) {
     head->addStretch();
     head->addWidget(add);
     layout->addLayout(head);
+    FAddButtons[static_cast<size_t>(Kind)] = add;
+    // A file that failed to read shows why instead of rows, and offers no edit.
+    auto* readError = new QLabel(tab);
+    readError->setObjectName(QStringLiteral("readErrorLabel%1").arg(static_cast<int>(Kind)));
+    readError->setWordWrap(true);
+    readError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    readError->setStyleSheet(TextColorStyle(Colors::Error));
+    readError->hide();
+    layout->addWidget(readError);
+    FReadErrorLabels[static_cast<size_t>(Kind)] = readError;
 
     PlayerRowsModel::TSource source;
     source.Count = [this, Kind] { return FLists->RowCount(Kind); };
@@ -284,6 +294,14 @@ QWidget* PlayersPage::BuildListTab(TKind Kind) {
 
 void PlayersPage::RefreshViews() {
     for (PlayerRowsModel* model : FModels) model->Refresh();
+    for (const GameServer::TPlayerListContract& contract : GameServer::PlayerLists) {
+        const QString& error = FLists->ReadError(contract.Kind);
+        QLabel* label = FReadErrorLabels[static_cast<size_t>(contract.Kind)];
+        label->setText(error);
+        label->setAccessibleName(error);
+        label->setVisible(!error.isEmpty());
+        FAddButtons[static_cast<size_t>(contract.Kind)]->setEnabled(error.isEmpty());
+    }
     FStatus->setText(FLists->Status);
     FOnlineStack->setCurrentIndex(FLists->ServerRuns() ? 0 : 1);
 }

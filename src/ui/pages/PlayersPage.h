@@ -72,6 +72,14 @@ public:
     QTabWidget* tabs() const { return FTabs; }
     QListView* listView(int Tab) const { return FViews[static_cast<size_t>(Tab)]; }
     QLabel* statusLabel() const { return FStatus; }
+    // A list's tab: its add button, and the reason its file failed to read
+    // (hidden while it reads).
+    QPushButton* addButton(TPlayerLists::TKind Kind) const {
+        return FAddButtons[static_cast<size_t>(Kind)];
+    }
+    QLabel* readErrorLabel(TPlayerLists::TKind Kind) const {
+        return FReadErrorLabels[static_cast<size_t>(Kind)];
+    }
     // Where a label of a row lies, in the view's viewport coordinates; the
     // labels stand at the row's right end in the order given.
     static QRect LabelRect(const QListView& View, const QRect& RowRect, int Label);
@@ -95,6 +103,8 @@ private:
     QStackedWidget* FOnlineStack = nullptr;
     std::array<QListView*, 5> FViews{};
     std::array<PlayerRowsModel*, 5> FModels{};
+    std::array<QPushButton*, TPlayerLists::KindCount> FAddButtons{};
+    std::array<QLabel*, TPlayerLists::KindCount> FReadErrorLabels{};
     std::unique_ptr<TPageTimer> FOnlineUpdate;
 };
 
