@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         if (!sent) {
             std::fprintf(stderr, "the line did not reach the console: %s\n",
                          qPrintable(sent.Error()));
-            return;
+            return 1;
         }
         test::HostShell(QStringLiteral("for i in $(seq 50); do tmux capture-pane -p -t %1 | grep "
                                        "-q 'appended line %2$' && exit 0; sleep 0.02; done")

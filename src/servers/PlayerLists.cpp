@@ -156,12 +156,6 @@ QString TPlayerLists::ReadServerFile(const QString& Name) {
     return FTransfer.LoadFileText(HostPaths::ServerFile(FServers.CurrentServer().Folder, Name));
 }
 
-bool TPlayerLists::WriteServerFile(const QString& Name, const QString& Text) {
-    if (!FServers.HasSelection()) return false;
-    return FTransfer.WriteFileText(HostPaths::ServerFile(FServers.CurrentServer().Folder, Name),
-                                   Text);
-}
-
 void TPlayerLists::LoadPlayerList(TKind Kind) {
     const size_t at = static_cast<size_t>(Kind);
     PlayerLists[at] = TPlayerJson::array();
@@ -200,9 +194,29 @@ bool TPlayerLists::SavePlayerList(TKind Kind) {
     // A list that failed to read holds no rows: writing it would replace
     // every entry of the file with nothing.
     if (!CheckReadable(Kind)) return false;
-    const bool ok = WriteServerFile(Contract(Kind).File, ListText(List(Kind)));
-    LastError = ok ? QString() : FTransfer.LastError;
-    return ok;
+    if (!FServers.HasSelection()) return false;
+    const size_t at = static_cast<size_t>(Kind);
+    const QString& file = Contract(Kind).File;
+    // Written only if the file is still what was read: another
+    // administrator's change since is never written over.
+    const QByteArray bytes = ListText(List(Kind)).toUtf8();
+    const TResult<TWriteOutcome> written = FTransfer.WriteFileIfUnchanged(
+        HostPaths::ServerFile(FServers.CurrentServer().Folder, file), FReadBytes[at], bytes);
+    if (!written) {
+        LastError = written.Error();
+        return false;
+    }
+    if (*written == TWriteOutcome::ChangedSinceRead) {
+        LoadPlayerList(Kind);
+        LastError = file + QStringLiteral(
+                               " changed on the host since it was read (another change came "
+                               "first); nothing was saved. It was read again: make the change once "
+                               "more.");
+        return false;
+    }
+    FReadBytes[at] = bytes;
+    LastError.clear();
+    return true;
 }
 
 void TPlayerLists::Complain() {

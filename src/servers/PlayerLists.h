@@ -88,7 +88,6 @@ public:
     // The text of a file in the selected server's folder; empty when it
     // cannot be read.
     QString ReadServerFile(const QString& Name);
-    bool WriteServerFile(const QString& Name, const QString& Text);
     // Writes the kind's list to its file with 4-space indentation.
     bool SavePlayerList(TKind Kind);
     // A list as its file holds it after a file edit.

@@ -283,3 +283,24 @@ TEST_F(CliLifecycle, DeletionAndStartAtOnce) {
 }
 
 }  // namespace
+
+// Two administrators adding to one player list of a stopped server at once:
+// each writes only over the file it read, so a name reported added is in the
+// file, and the other is refused and told to make the change again.
+TEST_F(CliLifecycle, PlayerListEditsAtOnceLoseNothing) {
+    ASSERT_EQ(Cli(CreateArgs(ID, Q("f1"))).Code, 0);
+    HostShell(Q("printf '[]' > ~/Servers/f1/whitelist.json"));
+    const QVector<TCliResult> r = Together({{Q("player"), ID, Q("add"), Q("whitelist"), Q("alice")},
+                                            {Q("player"), ID, Q("add"), Q("whitelist"), Q("bob")}});
+    ASSERT_EQ(r.size(), 2);
+    const QString list = HostShell(Q("cat ~/Servers/f1/whitelist.json"));
+    EXPECT_EQ(r[0].Code + r[1].Code, 1) << r[0].Err.toStdString() << r[1].Err.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const QString name = i == 0 ? Q("alice") : Q("bob");
+        EXPECT_EQ(list.contains(name), r[i].Code == 0) << list.toStdString();
+        if (r[i].Code != 0) {
+            EXPECT_TRUE(r[i].Err.contains(Q("changed on the host since it was read")))
+                << r[i].Err.toStdString();
+        }
+    }
+}
