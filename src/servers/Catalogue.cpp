@@ -244,11 +244,9 @@ bool TCatalogue::SaveServerCatalogue() {
         LastError = QStringLiteral("the catalogue was not read at the last load; reload it first");
         return false;
     }
-    QString current;
-    const TRead now = ReadCatalogue(current);
-    if (now == TRead::Failed) return false;
-    if (now != FKnownRead || current != FKnownText) {
-        // Writing Servers now would throw away what someone else saved since.
+    // Writing Servers over what someone else saved since the last load would
+    // throw that away: the catalogue is reloaded instead, and nothing saved.
+    const auto changedSinceLoaded = [this] {
         LoadServerCatalogue();
         const QString reloadError = LastError;
         LastError = QStringLiteral(
@@ -259,16 +257,29 @@ bool TCatalogue::SaveServerCatalogue() {
         if (!reloadError.isEmpty())
             LastError += QStringLiteral(" The reload failed: ") + reloadError;
         return false;
-    }
+    };
+    QString current;
+    const TRead now = ReadCatalogue(current);
+    if (now == TRead::Failed) return false;
+    if (now != FKnownRead || current != FKnownText) return changedSinceLoaded();
+    // The write itself is conditional too: a change that lands between this
+    // read and the write is found on the host, under the host's lock. A file
+    // that does not read back as the same bytes (not UTF-8) counts as changed:
+    // it is never written over.
     const QString text = CatalogueText(current, FState.Servers);
-    if (FTransfer.WriteFileText(HostPaths::CatalogueFile, text)) {
-        FKnownRead = TRead::Ok;
-        FKnownText = text;
-        return true;
+    const TResult<TWriteOutcome> written = FTransfer.WriteFileIfUnchanged(
+        HostPaths::CatalogueFile,
+        now == TRead::Missing ? std::nullopt : std::optional<QByteArray>(current.toUtf8()),
+        text.toUtf8());
+    if (!written) {
+        LastError = QStringLiteral("cannot write %1: %2")
+                        .arg(HostPaths::CatalogueFile.Text(), written.Error().trimmed());
+        return false;
     }
-    LastError = QStringLiteral("cannot write %1: %2")
-                    .arg(HostPaths::CatalogueFile.Text(), FTransfer.LastError.trimmed());
-    return false;
+    if (*written == TWriteOutcome::ChangedSinceRead) return changedSinceLoaded();
+    FKnownRead = TRead::Ok;
+    FKnownText = text;
+    return true;
 }
 
 void TCatalogue::LoadSessions() {

@@ -327,6 +327,38 @@ TEST_F(CatalogueHost, SaveAfterAChangeOnTheHostReloadsInstead) {
     }
 }
 
+// A change that lands after the save's own check and before its write (held
+// back here by the host's lock until the save waits for it) is found by the
+// write itself: nothing is written over it, and the catalogue is reloaded.
+TEST_F(CatalogueHost, ChangeBetweenTheCheckAndTheWriteIsNotWrittenOver) {
+    WriteHostFile(CatalogueFile, "Lobby,lobby,lobby,paper.jar\n");
+    TClient client(*Host);
+    client.Catalogue.LoadIcons = false;
+    client.Catalogue.LoadServerCatalogue();
+    ASSERT_EQ(client.Catalogue.LastError, QString());
+    // The other administrator holds the lock until this client waits for it,
+    // then adds a server and lets go.
+    HostShell(Q("nohup flock ~/Servers/Data/.lock sh -c 'for i in $(seq 600); do "
+                "[ \"$(pgrep -c -u \"$(id -u)\" -f \"^flock -w \")\" -ge 1 ] && break; "
+                "sleep 0.05; done; printf \"Other,other,other,paper.jar\\n\" >> ") +
+              CatalogueFile + Q("' >/dev/null 2>&1 &"));
+    HostShell(
+        Q("for i in $(seq 100); do flock -n ~/Servers/Data/.lock true || break; sleep "
+          "0.05; done"));
+    TServer mine;
+    mine.Name = Q("Mine");
+    mine.UXID = Q("mine");
+    mine.Folder = Q("mine");
+    client.State.Servers.append(mine);
+    EXPECT_FALSE(client.Catalogue.SaveServerCatalogue());
+    EXPECT_TRUE(client.Catalogue.LastError.contains(Q("was changed on the host since")))
+        << client.Catalogue.LastError.toStdString();
+    EXPECT_EQ(ReadHostFile(CatalogueFile),
+              QByteArray("Lobby,lobby,lobby,paper.jar\nOther,other,other,paper.jar\n"));
+    ASSERT_EQ(client.State.Servers.size(), 2);
+    EXPECT_EQ(client.State.Servers[1].UXID, Q("other"));
+}
+
 TEST_F(CatalogueHost, CliServers) {
     const test::TTestHost* h = Host;
     WriteHostFile(CatalogueFile,
