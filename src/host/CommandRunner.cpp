@@ -43,6 +43,9 @@ TCommandResult TCommandRunner::Execute(const QString& Command, const TRunOptions
 
     TCommandResult result;
     std::exception_ptr foreign;
+    // An output over the limit fails the command, not the link: it does not
+    // count towards signing off.
+    bool linkFailed = true;
     FHooks->RunExec(
         [&] {
             try {
@@ -61,6 +64,7 @@ TCommandResult TCommandRunner::Execute(const QString& Command, const TRunOptions
                 result.ExitCode = -1;
                 result.ErrOutput = e.Message();
                 result.TransportFailed = true;
+                linkFailed = dynamic_cast<const EOutputLimit*>(&e) == nullptr;
             } catch (...) {
                 foreign = std::current_exception();
             }
@@ -68,7 +72,7 @@ TCommandResult TCommandRunner::Execute(const QString& Command, const TRunOptions
         watch);
     CommandBusy = false;
     if (foreign) std::rethrow_exception(foreign);
-    CountFailure(result);
+    if (linkFailed) CountFailure(result);
     return result;
 }
 

@@ -26,7 +26,7 @@ void RaiseTimeout(ISshSession& Session, const QString& Api) {
 }
 
 void RaiseOutputLimit(int64_t Limit) {
-    throw ESshError(
+    throw EOutputLimit(
         QStringLiteral("The command's output is larger than the limit of %1 bytes; it was stopped")
             .arg(Limit));
 }

@@ -31,4 +31,11 @@ public:
     using Exception::Exception;
 };
 
+// A command whose output passed the limit and was stopped. The link itself
+// is sound: the command failed, not the connection.
+class EOutputLimit final : public ESshError {
+public:
+    using ESshError::ESshError;
+};
+
 }  // namespace korvath

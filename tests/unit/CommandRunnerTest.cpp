@@ -176,6 +176,21 @@ TEST_F(RunnerFixture, TransportFailuresCountAndTheFifthSignsOff) {
     EXPECT_TRUE(runner.RunCommand(QStringLiteral("true"), data, false, true));
 }
 
+// A command whose output passes the limit fails with the reason, but the link
+// is sound: however often it happens, the user is not signed off.
+TEST_F(RunnerFixture, OutputOverTheLimitFailsTheCommandNotTheLink) {
+    exec->Behaviour = [](const QString&, QString&, QString&, int&) {
+        throw EOutputLimit(QStringLiteral("The command's output is larger than the limit"));
+    };
+    for (int i = 0; i < 2 * TCommandRunner::ErrorLimit; ++i) {
+        const TCommandResult r = runner.Execute(QStringLiteral("cat big"), {});
+        EXPECT_FALSE(r.Succeeded());
+        EXPECT_EQ(r.ErrOutput, QStringLiteral("The command's output is larger than the limit"));
+    }
+    EXPECT_EQ(runner.ErrorCount, 0);
+    EXPECT_TRUE(hooks.Calls.isEmpty());
+}
+
 TEST_F(RunnerFixture, WithoutAChannelTheCommandIsATransportFailure) {
     runner.SshExec.reset();
     QString data;
