@@ -330,7 +330,8 @@ TEST(Catalogue, SaveRefusesWhatWouldLoseEntries) {
     ASSERT_EQ(state.Servers.size(), 1);
     state.Servers.append(Entry("New", "new", "new", "paper.jar"));
     runner.QueueOk(dump);
-    runner.QueueOk();
+    // The write is conditional: the host says it wrote the file.
+    runner.QueueOk(Q("written\n"));
     EXPECT_TRUE(catalogue.SaveServerCatalogue());
     ASSERT_EQ(runner.Commands.size(), 3);
     EXPECT_EQ(runner.Commands[1], readCommand);
