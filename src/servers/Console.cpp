@@ -135,7 +135,7 @@ TResult<> TConsole::RunConsoleInput(QString& CommandLine) {
     } else {
         if (text == GameServer::StopCommand && server.Running())
             FRequireRight(TConsoleRight::StopServer);
-        if (const TResult<> sent = SendConsoleCommand(server.UXID, text); !sent) return sent;
+        if (TResult<> sent = SendConsoleCommand(server.UXID, text); !sent) return sent;
     }
     CaptureConsole();
     return {};

@@ -73,7 +73,7 @@ public:
     void Clear();
 
     // The largest list file read; a larger one is a list that failed to read.
-    static constexpr qint64 MaxListBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaxListBytes = qint64{16} * 1024 * 1024;
 
     // Reads the four files of the selected server. A missing file is an
     // empty list. A file that cannot be read (unreadable, larger than
