@@ -139,6 +139,19 @@ QVector<TSession> TCatalogue::ParseSessions(const QString& Text) {
     return sessions;
 }
 
+namespace {
+
+// The number (from 1) of the first line of Bytes that is not valid UTF-8; 0
+// when every line is.
+qsizetype FirstLineNotUtf8(const QByteArray& Bytes) {
+    const QList<QByteArray> lines = Bytes.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (!QUtf8StringView(lines[i]).isValidUtf8()) return i + 1;
+    return 0;
+}
+
+}  // namespace
+
 QString TCatalogue::CatalogueText(const QString& CurrentFile, const QVector<TServer>& Servers) {
     QString text;
     for (const QString& line : CurrentFile.split(LineFeed))
@@ -153,8 +166,10 @@ QString TCatalogue::CatalogueText(const QString& CurrentFile, const QVector<TSer
     return text;
 }
 
-TCatalogue::TRead TCatalogue::ReadCatalogue(QString& Text, const TCatalogueRead* Ahead) {
+TCatalogue::TRead TCatalogue::ReadCatalogue(QString& Text, QByteArray& Bytes,
+                                            const TCatalogueRead* Ahead) {
     Text.clear();
+    Bytes.clear();
     const TResult<std::optional<QByteArray>> read =
         Ahead != nullptr
             ? FTransfer.LoadOptionalFileResult(HostPaths::CatalogueFile, Ahead->Read, Ahead->Exists)
@@ -165,7 +180,8 @@ TCatalogue::TRead TCatalogue::ReadCatalogue(QString& Text, const TCatalogueRead*
         return TRead::Failed;
     }
     if (!read->has_value()) return TRead::Missing;
-    Text = QString::fromUtf8(**read);
+    Bytes = **read;
+    Text = QString::fromUtf8(Bytes);
     return TRead::Ok;
 }
 
@@ -200,8 +216,7 @@ void TCatalogue::LoadCatalogue(const TCatalogueRead* Ahead) {
     // be saved: a sign-off can abandon the load half-way.
     FCatalogueUnread = true;
     QString text;
-    FKnownRead = ReadCatalogue(text, Ahead);
-    FKnownText = text;
+    FKnownRead = ReadCatalogue(text, FKnownBytes, Ahead);
     const bool read = FKnownRead != TRead::Failed;
     const QStringList lines = text.split(LineFeed);
     const qsizetype last = lines.size() - 1;
@@ -259,18 +274,27 @@ bool TCatalogue::SaveServerCatalogue() {
         return false;
     };
     QString current;
-    const TRead now = ReadCatalogue(current);
+    QByteArray currentBytes;
+    const TRead now = ReadCatalogue(current, currentBytes);
     if (now == TRead::Failed) return false;
-    if (now != FKnownRead || current != FKnownText) return changedSinceLoaded();
+    if (now != FKnownRead || currentBytes != FKnownBytes) return changedSinceLoaded();
+    // The lines are kept as text: a line that is not UTF-8 would come back
+    // with other bytes, so such a catalogue is not written at all.
+    if (const qsizetype bad = FirstLineNotUtf8(currentBytes); bad > 0) {
+        LastError = QStringLiteral(
+                        "line %1 of the server catalogue %2 is not UTF-8 text, and saving would "
+                        "change its bytes. Nothing was saved; correct that line on the host first.")
+                        .arg(bad)
+                        .arg(HostPaths::CatalogueFile.Text());
+        return false;
+    }
     // The write itself is conditional too: a change that lands between this
-    // read and the write is found on the host, under the host's lock. A file
-    // that does not read back as the same bytes (not UTF-8) counts as changed:
-    // it is never written over.
+    // read and the write is found on the host, under the host's lock.
     const QString text = CatalogueText(current, FState.Servers);
+    const QByteArray bytes = text.toUtf8();
     const TResult<TWriteOutcome> written = FTransfer.WriteFileIfUnchanged(
         HostPaths::CatalogueFile,
-        now == TRead::Missing ? std::nullopt : std::optional<QByteArray>(current.toUtf8()),
-        text.toUtf8());
+        now == TRead::Missing ? std::nullopt : std::optional<QByteArray>(currentBytes), bytes);
     if (!written) {
         LastError = QStringLiteral("cannot write %1: %2")
                         .arg(HostPaths::CatalogueFile.Text(), written.Error().trimmed());
@@ -278,7 +302,7 @@ bool TCatalogue::SaveServerCatalogue() {
     }
     if (*written == TWriteOutcome::ChangedSinceRead) return changedSinceLoaded();
     FKnownRead = TRead::Ok;
-    FKnownText = text;
+    FKnownBytes = bytes;
     return true;
 }
 

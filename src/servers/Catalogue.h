@@ -127,9 +127,10 @@ private:
         TCommandResult Exists;
         QVector<TFrame> Icons;
     };
-    // Reads the catalogue file into Text; tells a missing file from one that
-    // could not be read. With Ahead, from what that command gave.
-    TRead ReadCatalogue(QString& Text, const TCatalogueRead* Ahead = nullptr);
+    // Reads the catalogue file into Text (and its bytes into Bytes); tells a
+    // missing file from one that could not be read. With Ahead, from what that
+    // command gave.
+    TRead ReadCatalogue(QString& Text, QByteArray& Bytes, const TCatalogueRead* Ahead = nullptr);
     void LoadCatalogue(const TCatalogueRead* Ahead);
     // The body of LoadSessions once the list was read.
     void LoadSessionsFrom(const TCommandResult& Result);
@@ -150,9 +151,9 @@ private:
     // The last load could not read a catalogue that exists, or did not finish.
     bool FCatalogueUnread = false;
     // The catalogue as the last load read it or the last save wrote it: Ok
-    // with its text, or Missing; Failed before any load.
+    // with its bytes, or Missing; Failed before any load.
     TRead FKnownRead = TRead::Failed;
-    QString FKnownText;
+    QByteArray FKnownBytes;
     QImage FDefaultPicture;
     QImage FLockPicture;
 };

@@ -359,6 +359,32 @@ TEST_F(CatalogueHost, ChangeBetweenTheCheckAndTheWriteIsNotWrittenOver) {
     EXPECT_EQ(client.State.Servers[1].UXID, Q("other"));
 }
 
+// A line that is not UTF-8 would not come back as the same bytes: the save is
+// refused naming that line, and the file keeps every byte. A catalogue whose
+// lines are all UTF-8 saves as before, after the line is corrected.
+TEST_F(CatalogueHost, LineNotUtf8IsNamedAndNeverWrittenOver) {
+    const QByteArray original(
+        "# servers\nLobby,lobby,lobby,paper.jar\nCaf\351,cafe,cafe,paper.jar\n");
+    WriteHostFile(CatalogueFile, original);
+    TClient client(*Host);
+    client.Catalogue.LoadIcons = false;
+    client.Catalogue.LoadServerCatalogue();
+    ASSERT_EQ(client.Catalogue.LastError, QString());
+    ASSERT_EQ(client.State.Servers.size(), 2);
+    client.State.Servers[0].Name = Q("Lobby 2");
+    EXPECT_FALSE(client.Catalogue.SaveServerCatalogue());
+    EXPECT_TRUE(client.Catalogue.LastError.contains(Q("line 3 of the server catalogue")))
+        << client.Catalogue.LastError.toStdString();
+    EXPECT_EQ(ReadHostFile(CatalogueFile), original);
+
+    WriteHostFile(CatalogueFile, "Lobby,lobby,lobby,paper.jar\nCaf\303\251,cafe,cafe,paper.jar\n");
+    client.Catalogue.LoadServerCatalogue();
+    client.State.Servers[0].Name = Q("Lobby 2");
+    ASSERT_TRUE(client.Catalogue.SaveServerCatalogue()) << client.Catalogue.LastError.toStdString();
+    EXPECT_EQ(ReadHostFile(CatalogueFile),
+              QByteArray("Lobby 2,lobby,lobby,paper.jar\nCaf\303\251,cafe,cafe,paper.jar\n"));
+}
+
 TEST_F(CatalogueHost, CliServers) {
     const test::TTestHost* h = Host;
     WriteHostFile(CatalogueFile,
