@@ -24,22 +24,33 @@ TResult<QStringList> TOnlineList::Read() {
     return SplitEntries(QString::fromUtf8(read->value_or(QByteArray())));
 }
 
-bool TOnlineList::Write(const QStringList& Entries) {
-    return FTransfer.WriteFileText(HostPaths::OnlineLog, JoinEntries(Entries));
+bool TOnlineList::Change(const std::function<void(QStringList& Entries)>& Edit) {
+    // Another client may write the list between this read and the write: the
+    // write happens only over the bytes read, and otherwise the list is read
+    // and edited again, so that no one's entry is lost.
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        const TResult<std::optional<QByteArray>> read =
+            FTransfer.LoadOptionalFile(HostPaths::OnlineLog);
+        if (!read) return false;
+        QStringList entries = SplitEntries(QString::fromUtf8(read->value_or(QByteArray())));
+        Edit(entries);
+        const TResult<TWriteOutcome> written = FTransfer.WriteFileIfUnchanged(
+            HostPaths::OnlineLog, *read, JoinEntries(entries).toUtf8());
+        if (!written) return false;
+        if (*written == TWriteOutcome::Written) return true;
+    }
+    FTransfer.LastError = QStringLiteral("the online list kept changing while it was written");
+    return false;
 }
 
 bool TOnlineList::Add(const QString& UserID) {
-    TResult<QStringList> entries = Read();
-    if (!entries) return false;
-    if (!entries->contains(UserID)) entries->append(UserID);
-    return Write(*entries);
+    return Change([&UserID](QStringList& Entries) {
+        if (!Entries.contains(UserID)) Entries.append(UserID);
+    });
 }
 
 bool TOnlineList::Remove(const QString& UserID) {
-    TResult<QStringList> entries = Read();
-    if (!entries) return false;
-    entries->removeOne(UserID);
-    return Write(*entries);
+    return Change([&UserID](QStringList& Entries) { Entries.removeOne(UserID); });
 }
 
 }  // namespace korvath

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "host/HexTransfer.h"
 #include "ssh/Result.h"
@@ -10,7 +11,8 @@ namespace korvath {
 
 // The host's shared list of the users signed in with a saved account,
 // "~/Servers/Data/Accounts/online.log": each ID followed by ",", no line
-// breaks. Clients change it without a lock; the last writer wins.
+// breaks. A change is written only over the list it was made to, so two
+// clients signing in at once both keep their entries.
 class TOnlineList final {
 public:
     explicit TOnlineList(THexTransfer& Transfer) : FTransfer(Transfer) {}
@@ -32,8 +34,14 @@ public:
     // Every non-empty entry followed by ",".
     static QString JoinEntries(const QStringList& Entries);
 
+    // How often a change is tried again when another client wrote the list
+    // in between.
+    static constexpr int MaxAttempts = 5;
+
 private:
-    bool Write(const QStringList& Entries);
+    // Reads the list, edits it, and writes it back only if it is still what
+    // was read; otherwise tries again.
+    bool Change(const std::function<void(QStringList& Entries)>& Edit);
 
     THexTransfer& FTransfer;
 };

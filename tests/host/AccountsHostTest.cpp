@@ -132,3 +132,23 @@ TEST_F(AccountsOnHost, EmptyFoldersListNothing) {
     test::HostShell(QStringLiteral("rm -rf ~/Servers/Data/Accounts/Inactive"));
     EXPECT_TRUE(LoadAccountList(Transfer->Files()).isEmpty());
 }
+
+// Another client signs in while this one adds itself to the online list: its
+// entry lands after this client read the list and before it writes (held back
+// by the host's lock until this client waits for it). Both entries stay.
+TEST_F(AccountsOnHost, OnlineListKeepsAnEntryWrittenInBetween) {
+    test::HostShell(
+        QStringLiteral("nohup flock ~/Servers/Data/.lock sh -c 'for i in $(seq 600); do "
+                       "[ \"$(pgrep -c -u \"$(id -u)\" -f \"^flock -w \")\" -ge 1 ] && break; "
+                       "sleep 0.05; done; printf \"erin,\" >> ~/Servers/Data/Accounts/online.log' "
+                       ">/dev/null 2>&1 &"));
+    test::HostShell(QStringLiteral(
+        "for i in $(seq 100); do flock -n ~/Servers/Data/.lock true || break; sleep 0.05; done"));
+    TOnlineList list(*Transfer);
+    ASSERT_TRUE(list.Add(QStringLiteral("frank"))) << Transfer->LastError.toStdString();
+    EXPECT_EQ(test::HostShell(QStringLiteral("cat ~/Servers/Data/Accounts/online.log")),
+              QStringLiteral("zoë,Alice,dave,erin,frank,"));
+    ASSERT_TRUE(list.Remove(QStringLiteral("Alice"))) << Transfer->LastError.toStdString();
+    EXPECT_EQ(test::HostShell(QStringLiteral("cat ~/Servers/Data/Accounts/online.log")),
+              QStringLiteral("zoë,dave,erin,frank,"));
+}

@@ -38,26 +38,29 @@ TEST(OnlineList, WritesTheListBackOnlyWhenItWasRead) {
         QString UserID;
         bool Add;
         bool Result;
-        QStringList Commands;          // the commands before the write
-        std::optional<QString> Wrote;  // the text written, if any
+        QStringList Commands;          // the commands that are not writes
+        std::optional<QString> Wrote;  // the text of the last write, if any
+        qsizetype Writes = Wrote ? 1 : 0;
     };
+    const Reply written{true, Q("written\n"), 0};
+    const Reply changed{true, Q("changed\n"), 0};
     const Case cases[] = {
         {"add to a list read",
-         {{true, Q("612c\n"), 0}, {true, QString(), 0}},
+         {{true, Q("612c\n"), 0}, written},
          Q("b"),
          true,
          true,
          {readCommand},
          Q("a,b,")},
         {"add an ID already there",
-         {{true, Q("612c622c\n"), 0}, {true, QString(), 0}},
+         {{true, Q("612c622c\n"), 0}, written},
          Q("b"),
          true,
          true,
          {readCommand},
          Q("a,b,")},
         {"remove from a list read",
-         {{true, Q("612c622c\n"), 0}, {true, QString(), 0}},
+         {{true, Q("612c622c\n"), 0}, written},
          Q("a"),
          false,
          true,
@@ -92,12 +95,37 @@ TEST(OnlineList, WritesTheListBackOnlyWhenItWasRead) {
          {readCommand, existsCommand},
          std::nullopt},
         {"add to a list not made yet",
-         {failed, {true, Q("missing\n"), 0}, {true, QString(), 0}},
+         {failed, {true, Q("missing\n"), 0}, written},
          Q("c"),
          true,
          true,
          {readCommand, existsCommand},
          Q("c,")},
+        {"add, another client wrote the list in between: read and added again",
+         {{true, Q("612c\n"), 0}, changed, {true, Q("612c632c\n"), 0}, written},
+         Q("b"),
+         true,
+         true,
+         {readCommand, readCommand},
+         Q("a,c,b,"),
+         2},
+        {"remove, the list kept changing",
+         {{true, Q("612c\n"), 0},
+          changed,
+          {true, Q("612c\n"), 0},
+          changed,
+          {true, Q("612c\n"), 0},
+          changed,
+          {true, Q("612c\n"), 0},
+          changed,
+          {true, Q("612c\n"), 0},
+          changed},
+         Q("a"),
+         false,
+         false,
+         {readCommand, readCommand, readCommand, readCommand, readCommand},
+         QString(),
+         TOnlineList::MaxAttempts},
         {"add, the write failed",
          {{true, Q("612c\n"), 0}, failed},
          Q("b"),
@@ -113,14 +141,18 @@ TEST(OnlineList, WritesTheListBackOnlyWhenItWasRead) {
         THexTransfer transfer(runner);
         TOnlineList list(transfer);
         EXPECT_EQ(c.Add ? list.Add(c.UserID) : list.Remove(c.UserID), c.Result);
-        const qsizetype writes = c.Wrote ? 1 : 0;
-        ASSERT_EQ(runner.Commands.size(), c.Commands.size() + writes)
-            << runner.Commands.join(Q("\n")).toStdString();
-        EXPECT_EQ(runner.Commands.mid(0, c.Commands.size()).join(Q("\n")).toStdString(),
-                  c.Commands.join(Q("\n")).toStdString());
-        if (c.Wrote) {
-            EXPECT_EQ(WrittenText(runner.Commands.last()).value_or(Q("(no write)")).toStdString(),
-                      c.Wrote->toStdString());
+        QStringList others;
+        QStringList writes;
+        for (const QString& command : runner.Commands) {
+            if (const std::optional<QString> text = WrittenText(command))
+                writes.append(*text);
+            else
+                others.append(command);
+        }
+        EXPECT_EQ(others.join(Q("\n")).toStdString(), c.Commands.join(Q("\n")).toStdString());
+        ASSERT_EQ(writes.size(), c.Writes) << runner.Commands.join(Q("\n")).toStdString();
+        if (c.Wrote && !writes.isEmpty()) {
+            EXPECT_EQ(writes.last().toStdString(), c.Wrote->toStdString());
         }
         EXPECT_TRUE(runner.Replies.empty());
     }
