@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "HostTree.h"
 #include "ScriptedPrompts.h"
 #include "TestHost.h"
 #include "access/AccessRules.h"
@@ -137,13 +138,8 @@ TEST_F(AccountsOnHost, EmptyFoldersListNothing) {
 // entry lands after this client read the list and before it writes (held back
 // by the host's lock until this client waits for it). Both entries stay.
 TEST_F(AccountsOnHost, OnlineListKeepsAnEntryWrittenInBetween) {
-    test::HostShell(
-        QStringLiteral("nohup flock ~/Servers/Data/.lock sh -c 'for i in $(seq 600); do "
-                       "[ \"$(pgrep -c -u \"$(id -u)\" -f \"^flock -w \")\" -ge 1 ] && break; "
-                       "sleep 0.05; done; printf \"erin,\" >> ~/Servers/Data/Accounts/online.log' "
-                       ">/dev/null 2>&1 &"));
-    test::HostShell(QStringLiteral(
-        "for i in $(seq 100); do flock -n ~/Servers/Data/.lock true || break; sleep 0.05; done"));
+    test::ChangeWhenTheClientWaitsForTheLock(
+        QStringLiteral("printf 'erin,' >> ~/Servers/Data/Accounts/online.log"));
     TOnlineList list(*Transfer);
     ASSERT_TRUE(list.Add(QStringLiteral("frank"))) << Transfer->LastError.toStdString();
     EXPECT_EQ(test::HostShell(QStringLiteral("cat ~/Servers/Data/Accounts/online.log")),

@@ -338,13 +338,8 @@ TEST_F(CatalogueHost, ChangeBetweenTheCheckAndTheWriteIsNotWrittenOver) {
     ASSERT_EQ(client.Catalogue.LastError, QString());
     // The other administrator holds the lock until this client waits for it,
     // then adds a server and lets go.
-    HostShell(Q("nohup flock ~/Servers/Data/.lock sh -c 'for i in $(seq 600); do "
-                "[ \"$(pgrep -c -u \"$(id -u)\" -f \"^flock -w \")\" -ge 1 ] && break; "
-                "sleep 0.05; done; printf \"Other,other,other,paper.jar\\n\" >> ") +
-              CatalogueFile + Q("' >/dev/null 2>&1 &"));
-    HostShell(
-        Q("for i in $(seq 100); do flock -n ~/Servers/Data/.lock true || break; sleep "
-          "0.05; done"));
+    test::ChangeWhenTheClientWaitsForTheLock(Q("printf 'Other,other,other,paper.jar\\n' >> ") +
+                                             CatalogueFile);
     TServer mine;
     mine.Name = Q("Mine");
     mine.UXID = Q("mine");

@@ -21,12 +21,7 @@ using test::HostShell;
 
 namespace {
 
-QByteArray RandomBytes(qsizetype Size, quint32 Seed) {
-    QByteArray b(Size, Qt::Uninitialized);
-    QRandomGenerator gen(Seed);
-    for (char& c : b) c = static_cast<char>(gen.bounded(256));
-    return b;
-}
+using test::RandomBytes;
 
 // Forwards commands only: no stream channel, so large writes go in pieces of
 // hexadecimal text through a temporary file.

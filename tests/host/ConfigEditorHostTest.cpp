@@ -345,19 +345,9 @@ TEST_F(ConfigEditorHost, TwoChangesAtOnceLoseNothing) {
 // the SaveConfiguration right for a change.
 TEST_F(ConfigEditorHost, CommandLineFollowsTheAccountsRules) {
     QTemporaryDir local;
-    const QString folder = SettingsFolder(local.path());
-    const TCredentials creds{Host->Host, Host->Port, Host->User, Host->Password};
-    TIniFile ini(folder + AccessLoginName);
-    ini.WriteString(LoginSection, Q("Hash"), MakeLoginKey(creds));
-    ini.WriteString(LoginSection, Q("Username"), Q("erin"));
-    ini.WriteString(LoginSection, Q("Password"), Q("e-pw"));
-    ASSERT_TRUE(ini.Save());
-    const QStringList conn{Q("--known-hosts"),
-                           local.filePath(Q("known_hosts")),
-                           Q("--accept-new-host-key"),
-                           Q("--settings-dir"),
-                           folder,
-                           Q("config")};
+    const QStringList conn = test::CliAccessConnection(*Host, local.path(), Q("erin"), Q("e-pw")) +
+                             QStringList{Q("config")};
+    ASSERT_GT(conn.size(), 1);
 
     const QString game = ReadFile(Q("creative-build"));
     const struct {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CliProcess.h"
+#include "DemoHost.h"
 #include "HostTree.h"
 #include "ScriptedPrompts.h"
 #include "TestHost.h"
@@ -32,19 +33,11 @@ using test::Q;
 
 namespace {
 
-const QString StandinEntry = Q("korvath-standin-1.20.4");
-const QString StandinDir = Q(KORVATH_SOURCE_DIR "/host/standin/");
+using test::StandinBundle;
+using test::StandinEntry;
 
 QString Quote(QString Text) {
     return QLatin1Char('\'') + Text.replace(Q("'"), Q("'\\''")) + QLatin1Char('\'');
-}
-
-QString StandinBundle() {
-    QProcess p;
-    p.start(Q("bash"), {StandinDir + Q("install-standin.sh"), Q("--bundle")});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        throw std::runtime_error("install-standin.sh --bundle failed");
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // One stand-in server in the catalogue, started; the console and the lists
@@ -59,16 +52,7 @@ protected:
         static int counter = 0;
         ID = Q("kvconsole%1n%2").arg(getpid()).arg(++counter);
         Folder = ID + Q("-files");
-        HostShell(
-            FormatS(Q("mkdir ~/Servers/%S && cp ~/Servers/Data/Templates/eula.txt "
-                      "~/Servers/Data/Templates/start.sh ~/Servers/%S/ && "
-                      "cp ~/Servers/Data/Software/%S/* ~/Servers/%S/ -r && "
-                      "cp ~/Servers/Data/Templates/template.sh %S"),
-                    {Folder, Folder, StandinEntry, Folder, HostPaths::ServiceScript(ID).Text()}));
-        const std::optional<QString> script =
-            FormatText(Transfer->LoadFileText(HostPaths::ServiceScript(ID)), {ID, Folder});
-        ASSERT_TRUE(script.has_value());
-        ASSERT_TRUE(Transfer->WriteFileText(HostPaths::ServiceScript(ID), *script));
+        ASSERT_TRUE(test::MakeStandinServer(*Transfer, ID, Folder));
         HostShell(Q("echo ") +
                   Quote(Q("Console Test,") + ID + Q(",") + Folder + Q(",") + StandinEntry) +
                   Q(" >> ~/Servers/Data/info.conf"));
@@ -607,15 +591,8 @@ TEST_F(ConsoleHost, CommandLineAddsAndRemovesPlayers) {
 // korvath-cli player tests the user's right to the edit before anything else.
 TEST_F(ConsoleHost, CommandLinePlayerEditsFollowTheAccountsRules) {
     QTemporaryDir local;
-    const QString folder = SettingsFolder(local.path());
-    const TCredentials creds{Host->Host, Host->Port, Host->User, Host->Password};
-    TIniFile ini(folder + AccessLoginName);
-    ini.WriteString(LoginSection, Q("Hash"), MakeLoginKey(creds));
-    ini.WriteString(LoginSection, Q("Username"), Q("erin"));
-    ini.WriteString(LoginSection, Q("Password"), Q("e-pw"));
-    ASSERT_TRUE(ini.Save());
-    const QStringList conn{Q("--known-hosts"), local.filePath(Q("known_hosts")),
-                           Q("--accept-new-host-key"), Q("--settings-dir"), folder};
+    const QStringList conn = test::CliAccessConnection(*Host, local.path(), Q("erin"), Q("e-pw"));
+    ASSERT_FALSE(conn.isEmpty());
     const struct {
         const char* Name;
         TServAccessSet Actions;

@@ -25,12 +25,7 @@ using test::HostShell;
 
 namespace {
 
-QByteArray RandomBytes(qsizetype Size, quint32 Seed) {
-    QByteArray b(Size, Qt::Uninitialized);
-    QRandomGenerator gen(Seed);
-    for (char& c : b) c = static_cast<char>(gen.bounded(256));
-    return b;
-}
+using test::RandomBytes;
 
 QString Sha256(const QByteArray& Bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(Bytes, QCryptographicHash::Sha256).toHex());

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "DemoHost.h"
 #include "HostTree.h"
 #include "ScriptedPrompts.h"
 #include "TestHost.h"
@@ -34,15 +35,8 @@ using test::Q;
 
 namespace {
 
-const QString Standin = Q("korvath-standin-1.20.4");
-
-QString StandinBundle() {
-    QProcess p;
-    p.start(Q("bash"), {Q(KORVATH_SOURCE_DIR "/host/standin/install-standin.sh"), Q("--bundle")});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        throw std::runtime_error("install-standin.sh --bundle failed");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+const QString Standin = test::StandinEntry;
+using test::StandinBundle;
 
 class LifecycleHost : public test::FreshHostTest {
 protected:

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include "DemoHost.h"
 #include "HostTree.h"
 #include "TestHost.h"
 #include "TestPath.h"
@@ -35,22 +36,13 @@ using test::HostShell;
 
 namespace {
 
-const QString StandinEntry = Q("korvath-standin-1.20.4");
-const QString StandinDir = Q(KORVATH_SOURCE_DIR "/host/standin/");
+using test::StandinBundle;
+using test::StandinDir;
+using test::StandinEntry;
 
 // One shell word holding Text literally.
 QString Quote(QString Text) {
     return QLatin1Char('\'') + Text.replace(Q("'"), Q("'\\''")) + QLatin1Char('\'');
-}
-
-// The self-contained installer that install-standin.sh --bundle prints.
-QString StandinBundle() {
-    QProcess p;
-    p.start(Q("bash"), {StandinDir + Q("install-standin.sh"), Q("--bundle")});
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error("install-standin.sh --bundle failed: " +
-                                 p.readAllStandardError().toStdString());
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 QString LocalSha256(const QString& Name) {
@@ -115,18 +107,7 @@ protected:
     // The server folder as the client makes it: the templates' eula.txt and
     // start.sh, then the store entry copied over it, and the service script
     // filled from the template with the ID and the folder.
-    void MakeServer() {
-        HostShell(
-            FormatS(Q("mkdir ~/Servers/%S && cp ~/Servers/Data/Templates/eula.txt "
-                      "~/Servers/Data/Templates/start.sh ~/Servers/%S/ && "
-                      "cp ~/Servers/Data/Software/%S/* ~/Servers/%S/ -r && "
-                      "cp ~/Servers/Data/Templates/template.sh %S"),
-                    {Folder, Folder, StandinEntry, Folder, HostPaths::ServiceScript(ID).Text()}));
-        const std::optional<QString> script =
-            FormatText(Transfer->LoadFileText(HostPaths::ServiceScript(ID)), {ID, Folder});
-        ASSERT_TRUE(script.has_value());
-        ASSERT_TRUE(Transfer->WriteFileText(HostPaths::ServiceScript(ID), *script));
-    }
+    void MakeServer() { ASSERT_TRUE(test::MakeStandinServer(*Transfer, ID, Folder)); }
 
     // Runs the stand-in in the server folder outside tmux with the given console
     // lines as its input; the end of the input stops it.

@@ -5,9 +5,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include "access/Credentials.h"
+#include "access/IniFile.h"
+#include "access/LoginFiles.h"
 
 namespace korvath::test {
 
@@ -86,6 +93,21 @@ QStringList CliConnection(const TTestHost& Host, const QString& KnownHostsFile,
             QStringLiteral("--accept-new-host-key"),
             QStringLiteral("--known-hosts"),
             KnownHostsFile};
+}
+
+QStringList CliAccessConnection(const TTestHost& Host, const QString& DataRoot,
+                                const QString& UserID, const QString& Password) {
+    const QString folder = SettingsFolder(DataRoot);
+    const TCredentials creds{Host.Host, Host.Port, Host.User, Host.Password};
+    TIniFile ini(folder + AccessLoginName);
+    ini.WriteString(LoginSection, QStringLiteral("Hash"), MakeLoginKey(creds));
+    ini.WriteString(LoginSection, QStringLiteral("Username"), UserID);
+    ini.WriteString(LoginSection, QStringLiteral("Password"), Password);
+    const bool saved = ini.Save();
+    EXPECT_TRUE(saved) << folder.toStdString();
+    if (!saved) return {};
+    return {QStringLiteral("--known-hosts"), QDir(DataRoot).filePath(QStringLiteral("known_hosts")),
+            QStringLiteral("--accept-new-host-key"), QStringLiteral("--settings-dir"), folder};
 }
 
 }  // namespace korvath::test

@@ -31,4 +31,12 @@ TCliResult RunCliOnTerminal(const QStringList& Args);
 QStringList CliConnection(const TTestHost& Host, const QString& KnownHostsFile,
                           const QString& PasswordFile = QString());
 
+// Signs korvath-cli in to the test host through an access file of the
+// account UserID (whose file on the host the test makes) with Password,
+// saved in the settings folder below DataRoot: the options that use it, a
+// known-hosts file there included. Empty, with the test failed, when the
+// file could not be saved.
+QStringList CliAccessConnection(const TTestHost& Host, const QString& DataRoot,
+                                const QString& UserID, const QString& Password);
+
 }  // namespace korvath::test

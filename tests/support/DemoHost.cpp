@@ -1,10 +1,16 @@
 #include "DemoHost.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QProcess>
+#include <optional>
 #include <stdexcept>
 
 #include "TestHost.h"
+#include "host/FormatText.h"
+#include "host/HexTransfer.h"
+#include "host/HostPaths.h"
 
 namespace korvath::test {
 
@@ -21,13 +27,35 @@ QByteArray ReadSource(const QString& Relative) {
 }
 }  // namespace
 
-void InstallStandin() {
+const QString StandinDir = QStringLiteral(KORVATH_SOURCE_DIR "/host/standin/");
+
+QString StandinBundle() {
     QProcess p;
-    p.start(QStringLiteral("bash"), {SourceFile(QStringLiteral("host/standin/install-standin.sh")),
-                                     QStringLiteral("--bundle")});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        throw std::runtime_error("install-standin.sh --bundle failed");
-    HostShell(QString::fromUtf8(p.readAllStandardOutput()));
+    p.start(QStringLiteral("bash"),
+            {StandinDir + QStringLiteral("install-standin.sh"), QStringLiteral("--bundle")});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error("install-standin.sh --bundle failed: " +
+                                 p.readAllStandardError().toStdString());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool MakeStandinServer(THexTransfer& Transfer, const QString& ID, const QString& Folder) {
+    HostShell(FormatS(QStringLiteral("mkdir ~/Servers/%S && cp ~/Servers/Data/Templates/eula.txt "
+                                     "~/Servers/Data/Templates/start.sh ~/Servers/%S/ && "
+                                     "cp ~/Servers/Data/Software/%S/* ~/Servers/%S/ -r && "
+                                     "cp ~/Servers/Data/Templates/template.sh %S"),
+                      {Folder, Folder, StandinEntry, Folder, HostPaths::ServiceScript(ID).Text()}));
+    const std::optional<QString> script =
+        FormatText(Transfer.LoadFileText(HostPaths::ServiceScript(ID)), {ID, Folder});
+    EXPECT_TRUE(script.has_value());
+    if (!script) return false;
+    const bool written = Transfer.WriteFileText(HostPaths::ServiceScript(ID), *script);
+    EXPECT_TRUE(written);
+    return written;
+}
+
+void InstallStandin() {
+    HostShell(StandinBundle());
 }
 
 void MakeDemoServers() {

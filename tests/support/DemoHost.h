@@ -2,13 +2,31 @@
 
 #include <QString>
 
+namespace korvath {
+class THexTransfer;
+}
+
 namespace korvath::test {
 
 // The software store entry of the stand-in game server.
 inline const QString StandinEntry = QStringLiteral("korvath-standin-1.20.4");
 
+// The folder of the stand-in's sources.
+extern const QString StandinDir;
+
+// The self-contained installer that install-standin.sh --bundle prints: run
+// on the host, it puts the stand-in into the software store. Throws when the
+// script fails.
+QString StandinBundle();
+
 // Installs the stand-in game server into the test host's software store.
 void InstallStandin();
+
+// Makes a server folder as the client does on the host: the templates'
+// eula.txt and start.sh, then the stand-in's store entry copied over them,
+// and the service script filled from the template with ID and Folder. False,
+// with the test failed, when the script could not be made.
+bool MakeStandinServer(THexTransfer& Transfer, const QString& ID, const QString& Folder);
 
 // Lays out the demo servers of scripts/run on the test host (after
 // ResetHostTree and InstallStandin): "Survival World" (ID survival, running),

@@ -20,4 +20,16 @@ QString ResetHostTree() {
     return HostShell(HostSetupScript());
 }
 
+void ChangeWhenTheClientWaitsForTheLock(const QString& Change) {
+    QString quoted = Change;
+    quoted.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
+    HostShell(QStringLiteral("nohup flock ~/Servers/Data/.lock sh -c 'for i in $(seq 600); do "
+                             "[ \"$(pgrep -c -u \"$(id -u)\" -f \"^flock -w \")\" -ge 1 ] && "
+                             "break; sleep 0.05; done; ") +
+              quoted + QStringLiteral("' >/dev/null 2>&1 &"));
+    HostShell(
+        QStringLiteral("for i in $(seq 100); do flock -n ~/Servers/Data/.lock true || break; "
+                       "sleep 0.05; done"));
+}
+
 }  // namespace korvath::test

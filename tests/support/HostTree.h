@@ -18,6 +18,14 @@ QString HostSetupScript();
 // test run with the error text.
 QString ResetHostTree();
 
+// Runs the shell command Change on the test host as another administrator
+// would, at the moment that matters for a conditional write: it takes the
+// host's lock first, waits until a client waits for that lock (an "flock -w"
+// of the account runs), makes its change and lets go. Returns once the lock is
+// held, so the client's next locked step is the one that waits; the client's
+// read before it sees the file without the change.
+void ChangeWhenTheClientWaitsForTheLock(const QString& Change);
+
 // A test against the test host that starts from a freshly prepared tree, with
 // a runner signed in to the host. Skipped when no test host runs; a derived
 // SetUp calls this one first and returns when Host is null.
