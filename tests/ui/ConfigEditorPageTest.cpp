@@ -294,6 +294,26 @@ private Q_SLOTS:
         QVERIFY(w->prompts.Unexpected.isEmpty());
     }
 
+    // A file that cannot be read shows why, in place of the grid, and cannot
+    // be saved over.
+    void unreadableFileShowsItsReason() {
+        test::HostShell(QStringLiteral("chmod 200 ~/Servers/creative-build/server.properties"));
+        auto w = SignedIn();
+        QVERIFY(w);
+        w->Open("creative");
+        auto* reason = w->Find<QLabel>(QStringLiteral("noSettingsLabel"));
+        QVERIFY(reason->isVisible());
+        QVERIFY2(reason->text().startsWith(QStringLiteral("cannot read server.properties: ")),
+                 qPrintable(reason->text()));
+        QCOMPARE(reason->accessibleName().isEmpty() ? reason->text() : reason->accessibleName(),
+                 reason->text());
+        QCOMPARE(w->Find<QTableWidget>(QStringLiteral("configGrid"))->rowCount(), 0);
+        QVERIFY(!w->Find<QPushButton>(QStringLiteral("saveButton"))->isEnabled());
+        test::SaveShot(w->window(), "config-unreadable");
+        test::HostShell(QStringLiteral("chmod 644 ~/Servers/creative-build/server.properties"));
+        QVERIFY(w->prompts.Unexpected.isEmpty());
+    }
+
     // A user whose only page is the Config Editor gets each selected
     // server's values, and without the right "Save" is refused.
     void refusedRightAndOnlyPage() {

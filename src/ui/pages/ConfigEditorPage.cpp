@@ -358,7 +358,15 @@ void ConfigEditorPage::ShowEditor() {
     // A file that could not be read shows why instead of an empty grid.
     const bool read = FEditor.LoadError().isEmpty();
     FNoSettings->setText(read ? NoSettingsText : FEditor.LoadError());
+    FNoSettings->setAccessibleName(FNoSettings->text());
+    FNoSettings->setStyleSheet(QStringLiteral("color: %1; padding: 4px 2px;")
+                                   .arg((read ? Colors::Dim : Colors::Error).name()));
     FNoSettings->setVisible(!read || FEditor.Rows().isEmpty());
+    // The reason stands right under the buttons, where the grid would begin.
+    FNoSettings->setAlignment(read ? Qt::AlignLeft | Qt::AlignVCenter
+                                   : Qt::AlignLeft | Qt::AlignTop);
+    FNoSettings->setSizePolicy(QSizePolicy::Preferred,
+                               read ? QSizePolicy::Preferred : QSizePolicy::Expanding);
     FViews->setVisible(read);
     UpdateSaveButton();
 }
