@@ -176,17 +176,37 @@ void TextEditorWindow::UpdatePositionText() {
     ShowValue(FPosition, PositionText(c.blockNumber() + 1, c.positionInBlock() + 1));
 }
 
-TBoxText TextEditorWindow::BoxText() const {
-    TBoxText box;
-    for (QTextBlock b = FBox->document()->begin(); b.isValid(); b = b.next()) {
-        if (b != FBox->document()->begin()) {
-            box.Text += QLatin1Char('\n');
-            box.LoneCr.append(b.userState() == LoneCrBefore);
-        }
-        box.Text += b.text();
+TextEditorWindow::TWordWindow TextEditorWindow::BoxText() const {
+    // Ctrl+Backspace never reaches past the carriage return of a whole line
+    // break: the text from the break before the caret's line (and before the
+    // lines above it that only lone carriage returns end) up to the caret is
+    // all it needs, however long the file.
+    const QTextCursor caret = FBox->textCursor();
+    QTextBlock first = caret.block();
+    while (first.userState() == LoneCrBefore && first.previous().isValid())
+        first = first.previous();
+    TWordWindow window;
+    window.FirstBreakBlock = first;
+    window.Start = first.position();
+    if (first.previous().isValid()) {
+        // The whole break before the first line, as the window's first break.
+        window.Start -= 1;
+        window.Box.Text += QLatin1Char('\n');
+        window.Box.LoneCr.append(false);
+    } else {
+        window.FirstBreakBlock = first.next();
     }
-    box.Caret = FBox->textCursor().position();
-    return box;
+    for (QTextBlock b = first; b.isValid() && b.blockNumber() <= caret.blockNumber();
+         b = b.next()) {
+        if (b != first) {
+            window.Box.Text += QLatin1Char('\n');
+            window.Box.LoneCr.append(b.userState() == LoneCrBefore);
+        }
+        window.Box.Text += b.text();
+    }
+    window.Box.Text.truncate(caret.position() - window.Start);
+    window.Box.Caret = window.Box.Text.size();
+    return window;
 }
 
 void TextEditorWindow::DeleteWordBeforeCaret() {
@@ -196,21 +216,29 @@ void TextEditorWindow::DeleteWordBeforeCaret() {
     // is what the key removes without one.
     cursor.clearSelection();
     FBox->setTextCursor(cursor);
-    const TBoxText before = BoxText();
-    const TBoxText after = DeleteWordInBox(before);
-    if (after == before) return;
+    const TWordWindow window = BoxText();
+    const TBoxText after = DeleteWordInBox(window.Box);
+    if (after == window.Box) return;
+    // The block of each break of the window that is left, found before the
+    // text changes (removing lines removes their blocks).
+    const int firstBreak =
+        window.FirstBreakBlock.isValid() ? window.FirstBreakBlock.blockNumber() : -1;
     cursor.beginEditBlock();
-    if (after.Caret < before.Caret) {
-        cursor.setPosition(after.Caret);
-        cursor.setPosition(before.Caret, QTextCursor::KeepAnchor);
+    const int from = window.Start + static_cast<int>(after.Caret);
+    if (from < cursor.position()) {
+        const int to = cursor.position();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
     // The breaks that lost their line feed: the box shows them as before.
-    qsizetype i = 0;
-    for (QTextBlock b = FBox->document()->begin().next(); b.isValid(); b = b.next(), ++i)
-        b.setUserState(i < after.LoneCr.size() && after.LoneCr[i] ? LoneCrBefore : -1);
+    if (firstBreak >= 0) {
+        QTextBlock b = FBox->document()->findBlockByNumber(firstBreak);
+        for (qsizetype i = 0; i < after.LoneCr.size() && b.isValid(); ++i, b = b.next())
+            b.setUserState(after.LoneCr[i] ? LoneCrBefore : -1);
+    }
     cursor.endEditBlock();
-    cursor.setPosition(after.Caret);
+    cursor.setPosition(from);
     FBox->setTextCursor(cursor);
     // The text changed even where the box shows the same lines.
     TextChanged();

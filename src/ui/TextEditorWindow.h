@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTextBlock>
 #include <QWidget>
 
 #include "files/EditedFile.h"
@@ -57,8 +58,16 @@ private:
     void ReloadClicked();
     // Whether unsaved changes may be dropped: asks when there are any.
     bool MayDropChanges(const QString& Question);
-    // The box with each line break marked as Ctrl+Backspace left it.
-    TBoxText BoxText() const;
+    // What Ctrl+Backspace works on: the box's text up to the caret from the
+    // last line break it may reach, each break marked as Ctrl+Backspace left
+    // it; where that text starts in the box, and the block after its first
+    // break (invalid when it has none).
+    struct TWordWindow {
+        TBoxText Box;
+        int Start = 0;
+        QTextBlock FirstBreakBlock;
+    };
+    TWordWindow BoxText() const;
     void ShowLoadError(const QString& Why);
 
     IPrompts& FPrompts;

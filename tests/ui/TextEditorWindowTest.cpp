@@ -168,6 +168,12 @@ private Q_SLOTS:
         QCOMPARE(Position(w), QStringLiteral("Ln: 1, Col: 5"));
         Key(w, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(OnHost("words.txt"), Hex("one hree\n"));
+        // On a later line only that line's word goes.
+        Key(w, Qt::Key_Down);
+        QTest::keyClicks(Box(w), QStringLiteral("x yz"));
+        Key(w, Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(Box(w)->toPlainText(), QStringLiteral("one hree\nx "));
+        QCOMPARE(Position(w), QStringLiteral("Ln: 2, Col: 3"));
         Dispose(w);
     }
 
