@@ -27,4 +27,5 @@ for delay in 0 25; do
   sizes=(--size 10)
   if [ "$large" = --large ]; then sizes+=(--size 100); fi
   run bench_cli --delay "$delay" "${sizes[@]}"
+  run bench_editor --delay "$delay"
 done

@@ -1,11 +1,16 @@
 #include "cli/CommandTable.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <optional>
 
 #include "cli/CliOutput.h"
 #include "cli/CliProgress.h"
+#include "files/EditedFile.h"
 #include "host/HexTransfer.h"
 #include "host/RemoteFiles.h"
 
@@ -126,6 +131,104 @@ protected:
     }
 };
 
+// The user's editor: $VISUAL, else $EDITOR; empty when neither is set.
+QString EditorCommand() {
+    const QString visual = qEnvironmentVariable("VISUAL").trimmed();
+    return visual.isEmpty() ? qEnvironmentVariable("EDITOR").trimmed() : visual;
+}
+
+// The local copy's name: the remote file's own (its extension tells the
+// editor what the text is), control characters made "_".
+QString LocalCopyName(const THostPath& Remote) {
+    QString name = Remote.Name();
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char('_');
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        name = QStringLiteral("file");
+    return name;
+}
+
+// edit REMOTE: the file read as the text editor reads it, into a private
+// folder of its own, opened in the user's editor, and written back, when it
+// changed, only if the host still has what was read.
+class TEditCommand final : public THostCommand {
+protected:
+    QString ArgumentsError(const QStringList& Args) const override {
+        if (Args.size() != 1) return QStringLiteral("edit takes exactly one remote path");
+        return Args[0].isEmpty() ? EmptyRemoteError : QString();
+    }
+    std::optional<int> Prepare(const QStringList& Args) override {
+        (void)Args;
+        if (EditorCommand().isEmpty())
+            return Failure(QStringLiteral("no editor: set VISUAL or EDITOR"));
+        return std::nullopt;
+    }
+    int RunSignedIn(TClientSession& Session, const QStringList& Args) override {
+        const QString& remote = Args[0];
+        const THostPath path = THostPath::Typed(remote).value();
+        TEditedFile file(Session.Transfer, path);
+        if (!file.LoadFile())
+            return Failure(QStringLiteral("cannot edit %1: %2").arg(remote, file.LoadError()));
+
+        // Created 0700: the copy is the user's alone.
+        QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/korvath-edit-XXXXXX"));
+        if (!folder.isValid())
+            return Failure(QStringLiteral("cannot make a local folder for the copy: ") +
+                           folder.errorString());
+        const QString local = folder.filePath(LocalCopyName(path));
+        QFile out(local);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(*file.ReadBytes()) != file.ReadBytes()->size() || !out.flush())
+            return Failure(
+                QStringLiteral("cannot write the local copy %1: %2").arg(local, out.errorString()));
+        out.close();
+        const auto kept = [&folder, &local](const QString& What) {
+            folder.setAutoRemove(false);
+            return Failure(What + QStringLiteral("; your copy is kept at ") + local);
+        };
+
+        // The editor's text is a command line of the shell, as users set it
+        // ("code --wait", "vim -u NONE"); the copy is its last argument.
+        QProcess editor;
+        editor.setProcessChannelMode(QProcess::ForwardedChannels);
+        editor.setInputChannelMode(QProcess::ForwardedInputChannel);
+        const QString command = EditorCommand();
+        editor.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), command + QStringLiteral(" \"$1\""),
+                      QStringLiteral("sh"), local});
+        if (!editor.waitForStarted(-1))
+            return Failure(
+                QStringLiteral("cannot run the editor %1: %2").arg(command, editor.errorString()));
+        editor.waitForFinished(-1);
+        if (editor.exitStatus() != QProcess::NormalExit || editor.exitCode() != 0)
+            return kept(
+                QStringLiteral("the editor %1 failed (exit status %2); nothing was written to %3")
+                    .arg(command)
+                    .arg(editor.exitStatus() == QProcess::NormalExit ? editor.exitCode() : -1)
+                    .arg(remote));
+
+        QFile in(local);
+        if (!in.open(QIODevice::ReadOnly))
+            return kept(QStringLiteral("cannot read the edited copy: ") + in.errorString());
+        const QByteArray edited = in.readAll();
+        in.close();
+        if (edited == *file.ReadBytes()) return ExitOk;
+
+        TCliProgress progress(stderr, StderrProgressDisplay(false));
+        Session.Transfer.Progress = &progress;
+        const TResult<TWriteOutcome> written = file.Write(edited);
+        Session.Transfer.Progress = nullptr;
+        if (!written)
+            return kept(
+                QStringLiteral("cannot write %1: %2").arg(remote, written.Error().trimmed()));
+        if (*written == TWriteOutcome::ChangedSinceRead)
+            return kept(QStringLiteral("%1 was changed on the host while you edited it; nothing "
+                                       "was written")
+                            .arg(remote));
+        return ExitOk;
+    }
+};
+
 const TCommandInfo Commands[] = {
     {"get", "get REMOTE LOCAL", "copy the host file REMOTE to the local file LOCAL",
      MakeCommand<TGetCommand>},
@@ -141,6 +244,13 @@ const TCommandInfo Commands[] = {
      "REMOTE is taken literally; a leading ~/ means the\n"
      "account's home folder",
      MakeCommand<TListCommand>},
+    {"edit", "edit REMOTE",
+     "open the host text file REMOTE in $VISUAL (else $EDITOR)\n"
+     "on a private local copy and write it back when it\n"
+     "changed, unless the host's file changed meanwhile (then\n"
+     "nothing is written and the copy is kept); a file that\n"
+     "is not UTF-8 text or is over 8 MB is refused",
+     MakeCommand<TEditCommand>},
 };
 
 }  // namespace
