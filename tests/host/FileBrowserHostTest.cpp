@@ -46,6 +46,8 @@ protected:
     }
     void TearDown() override {
         if (Host != nullptr) {
+            // A folder made read-only must not keep the next test from its fresh tree.
+            HostShell(Q("chmod -R u+rwx ~/Servers"));
             EXPECT_TRUE(Prompts.AllAnswered());
             EXPECT_EQ(Prompts.Unexpected, QStringList());
         }
@@ -351,7 +353,6 @@ TEST_F(FileBrowserHost, EachActionSucceedsOrSaysWhyNot) {
     QFile back(local.filePath(Q("renamed.txt")));
     EXPECT_TRUE(back.exists());
     EXPECT_TRUE(QFile::exists(local.filePath(Q("full.zip"))));
-    HostShell(Q("chmod 755 ~/Servers/lobby/world/locked"));
 }
 
 TEST_F(FileBrowserHost, OpensTextFilesInTheEditor) {
