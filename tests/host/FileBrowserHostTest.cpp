@@ -169,7 +169,9 @@ TEST_F(FileBrowserHost, DirectoryUpStopsAtTheBoundOfEitherBrowser) {
 }
 
 TEST_F(FileBrowserHost, CopyAndMoveStayInsideTheBound) {
-    HostShell(Q("mkdir -p '/tmp/x~/Servers/lobby' && ln -s ~/Servers/other ~/Servers/lobby/out"));
+    HostShell(
+        Q("rm -rf '/tmp/x~' && mkdir -p '/tmp/x~/Servers/lobby' && ln -s ~/Servers/other "
+          "~/Servers/lobby/out"));
     const struct {
         const char* Destination;
         const char* Message;  // empty: accepted
