@@ -355,6 +355,18 @@ TEST_F(FileBrowserHost, EachActionSucceedsOrSaysWhyNot) {
     QFile back(local.filePath(Q("renamed.txt")));
     EXPECT_TRUE(back.exists());
     EXPECT_TRUE(QFile::exists(local.filePath(Q("full.zip"))));
+    // A download from an address proposes the address's last part as the name.
+    HostShell(Q("printf fetched > ~/Servers/lobby/source.txt"));
+    Open(Q("~/Servers/lobby/world/"));
+    Prompts.QueueInput(Q("file://") + Host->Home + Q("/Servers/lobby/source.txt"));
+    Prompts.QueueInput(Q("fetched.txt"));
+    Prompts.Calls.clear();
+    Browser->DownloadFromCloud();
+    ASSERT_EQ(Prompts.Calls.size(), 2u);
+    EXPECT_EQ(Prompts.Calls[1].Title, Q("File Name"));
+    EXPECT_EQ(Prompts.Calls[1].Default, Q("source.txt"));
+    EXPECT_EQ(HostShell(Q("cat ~/Servers/lobby/world/fetched.txt")), Q("fetched"));
+    EXPECT_TRUE(Names().contains(Q("fetched.txt")));
 }
 
 TEST_F(FileBrowserHost, OpensTextFilesInTheEditor) {
