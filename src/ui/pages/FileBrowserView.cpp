@@ -69,7 +69,6 @@ public:
         switch (Role) {
             case Qt::DisplayRole:
             case Qt::AccessibleTextRole:
-                return item.Name;
             case Qt::ToolTipRole:
                 return item.Name;
             case Qt::DecorationRole:
