@@ -6,11 +6,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "cli/CliOutput.h"
 #include "cli/CliProgress.h"
 #include "files/EditedFile.h"
+#include "files/FileBrowser.h"
 #include "host/HexTransfer.h"
 #include "host/RemoteFiles.h"
 
@@ -229,6 +231,142 @@ protected:
     }
 };
 
+const QString ServerOption = QStringLiteral("--server");
+
+// An operation on host paths, bounded with --server ID to that server's
+// folder as the file browser bounds its copies and moves.
+class TPathCommand : public THostCommand {
+protected:
+    TPathCommand(QString Word, qsizetype Count) : FWord(std::move(Word)), FCount(Count) {}
+
+    QString ArgumentsError(const QStringList& Args) const override {
+        QStringList paths;
+        QString server;
+        if (!SplitArguments(Args, paths, server))
+            return ServerOption + QStringLiteral(" takes a server ID");
+        if (paths.size() != FCount)
+            return FWord + (FCount == 1 ? QStringLiteral(" takes exactly one remote path")
+                                        : QStringLiteral(" takes exactly two remote paths"));
+        if (paths.contains(QString())) return EmptyRemoteError;
+        return {};
+    }
+    int RunSignedIn(TClientSession& Session, const QStringList& Args) override {
+        QStringList paths;
+        QString server;
+        SplitArguments(Args, paths, server);
+        if (!server.isEmpty()) {
+            if (const TResult<> loaded = Session.LoadServers(); !loaded)
+                return Failure(loaded.Error());
+            if (const TResult<> selected = Session.SelectServerID(server); !selected)
+                return Failure(selected.Error());
+            // The server's files are the file browser's, behind the
+            // administrator check.
+            if (!Session.Guard->Authenticate()) return ExitFailed;
+            const QString bound = Session.Servers.CurrentServer().GetPath();
+            switch (CheckBound(Session.Runner, paths, bound)) {
+                case TBoundVerdict::Missing:
+                    return Failure(DestinationMissingText);
+                case TBoundVerdict::Outside:
+                    return Failure(SecurityRuleText);
+                case TBoundVerdict::Inside:
+                    break;
+            }
+        }
+        std::vector<THostPath> typed;
+        for (const QString& path : paths) typed.push_back(THostPath::Typed(path).value());
+        TRemoteFiles files(Session.Runner);
+        if (const TResult<> done = Apply(files, typed); !done)
+            return Failure(QStringLiteral("%1 failed: %2").arg(FWord, done.Error()));
+        return ExitOk;
+    }
+    // Where Paths lie against the bound.
+    virtual TBoundVerdict CheckBound(ICommandRunner& Runner, const QStringList& Paths,
+                                     const QString& Bound) const = 0;
+    virtual TResult<> Apply(TRemoteFiles& Files, const std::vector<THostPath>& Paths) const = 0;
+
+private:
+    // The paths of Args and the ID after --server; false when --server has none.
+    static bool SplitArguments(const QStringList& Args, QStringList& Paths, QString& Server) {
+        for (qsizetype i = 0; i < Args.size(); ++i) {
+            if (Args[i] != ServerOption) {
+                Paths.append(Args[i]);
+                continue;
+            }
+            if (i + 1 >= Args.size() || Args[i + 1].isEmpty()) return false;
+            Server = Args[++i];
+        }
+        return true;
+    }
+
+    QString FWord;
+    qsizetype FCount;
+};
+
+// rm and mkdir: one path strictly inside the bound.
+class TOnePathCommand final : public TPathCommand {
+public:
+    using TApply = TResult<> (TRemoteFiles::*)(const THostPath&);
+    TOnePathCommand(QString Word, TApply Operation)
+        : TPathCommand(std::move(Word), 1), FApply(Operation) {}
+
+protected:
+    TBoundVerdict CheckBound(ICommandRunner& Runner, const QStringList& Paths,
+                             const QString& Bound) const override {
+        return CheckPathsInsideBound(Runner, Paths, std::nullopt, Bound);
+    }
+    TResult<> Apply(TRemoteFiles& Files, const std::vector<THostPath>& Paths) const override {
+        return (Files.*FApply)(Paths[0]);
+    }
+
+private:
+    TApply FApply;
+};
+
+// mv, cp and unzip: a source strictly inside the bound and a destination
+// that is a folder inside it (or a new name in one).
+class TTwoPathCommand final : public TPathCommand {
+public:
+    using TApply = TResult<> (TRemoteFiles::*)(const THostPath&, const THostPath&);
+    TTwoPathCommand(QString Word, TApply Operation)
+        : TPathCommand(std::move(Word), 2), FApply(Operation) {}
+
+protected:
+    TBoundVerdict CheckBound(ICommandRunner& Runner, const QStringList& Paths,
+                             const QString& Bound) const override {
+        return CheckPathsInsideBound(Runner, {Paths[0]}, Paths[1], Bound);
+    }
+    TResult<> Apply(TRemoteFiles& Files, const std::vector<THostPath>& Paths) const override {
+        return (Files.*FApply)(Paths[0], Paths[1]);
+    }
+
+private:
+    TApply FApply;
+};
+
+// A folder is removed with everything in it; a file or a link alone.
+std::unique_ptr<TCliCommand> MakeRemove(QStringList& Args) {
+    (void)Args;
+    return std::make_unique<TOnePathCommand>(QStringLiteral("rm"), &TRemoteFiles::DeleteFolder);
+}
+std::unique_ptr<TCliCommand> MakeMakeFolder(QStringList& Args) {
+    (void)Args;
+    return std::make_unique<TOnePathCommand>(QStringLiteral("mkdir"),
+                                             &TRemoteFiles::CreateDirectory);
+}
+std::unique_ptr<TCliCommand> MakeMove(QStringList& Args) {
+    (void)Args;
+    return std::make_unique<TTwoPathCommand>(QStringLiteral("mv"), &TRemoteFiles::MoveFile);
+}
+// A folder is copied with everything in it.
+std::unique_ptr<TCliCommand> MakeCopy(QStringList& Args) {
+    (void)Args;
+    return std::make_unique<TTwoPathCommand>(QStringLiteral("cp"), &TRemoteFiles::CopyFolder);
+}
+std::unique_ptr<TCliCommand> MakeUnzip(QStringList& Args) {
+    (void)Args;
+    return std::make_unique<TTwoPathCommand>(QStringLiteral("unzip"), &TRemoteFiles::UnzipFile);
+}
+
 const TCommandInfo Commands[] = {
     {"get", "get REMOTE LOCAL", "copy the host file REMOTE to the local file LOCAL",
      MakeCommand<TGetCommand>},
@@ -251,6 +389,26 @@ const TCommandInfo Commands[] = {
      "nothing is written and the copy is kept); a file that\n"
      "is not UTF-8 text or is over 8 MB is refused",
      MakeCommand<TEditCommand>},
+    {"rm", "rm [--server ID] REMOTE",
+     "remove the host file or folder REMOTE; a folder goes\n"
+     "with everything in it",
+     MakeRemove},
+    {"mkdir", "mkdir [--server ID] REMOTE", "make the host folder REMOTE", MakeMakeFolder},
+    {"mv", "mv [--server ID] FROM TO",
+     "move or rename the host file or folder FROM to TO (into\n"
+     "TO when it is a folder)",
+     MakeMove},
+    {"cp", "cp [--server ID] FROM TO",
+     "copy the host file or folder FROM to TO (into TO when\n"
+     "it is a folder); a folder with everything in it",
+     MakeCopy},
+    {"unzip", "unzip [--server ID] ARCHIVE FOLDER",
+     "unpack the host zip archive ARCHIVE into FOLDER; one\n"
+     "with an entry that would land outside FOLDER is refused\n"
+     "rm, mkdir, mv, cp and unzip take REMOTE paths literally\n"
+     "(a leading ~/ is the home folder); with --server ID\n"
+     "every path must lie inside that server's folder",
+     MakeUnzip},
 };
 
 }  // namespace

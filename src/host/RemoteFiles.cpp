@@ -24,9 +24,19 @@ const QString CopyIntoFolderCommand = QStringLiteral("cp %S %S/");
 const QString CopyFolderContentsCommand = QStringLiteral("cp %S/* %S/ -r");
 const QString MoveCommand = QStringLiteral("mv %S %S");
 const QString CreateDirectoryCommand = QStringLiteral("mkdir %S");
-// unzip asks before it replaces a file, and would wait for an answer on the
-// channel's input for ever; from /dev/null it reads none, keeps the file and fails.
-const QString UnzipCommand = QStringLiteral("unzip %S -d %S < /dev/null");
+// The entry names are read first: an archive with an absolute name, a ".."
+// component ("/" or "\\" separated) or a symbolic link could put a file
+// outside the folder, and is refused before anything is unpacked. unzip asks
+// before it replaces a file, and would wait for an answer on the channel's
+// input for ever; from /dev/null it reads none, keeps the file and fails.
+const QString UnzipCommand = QStringLiteral(
+    "n=$(unzip -Z1 %S) && z=$(unzip -Z %0:S) || exit; "
+    "u=$(printf '%%s\\n' \"$n\" | grep -E '^[/\\\\]|(^|[/\\\\])\\.\\.([/\\\\]|$)'); "
+    "if [ -n \"$u\" ]; then printf 'the archive holds entries outside the folder it unpacks "
+    "into:\\n%%s\\n' \"$u\" >&2; exit 1; fi; "
+    "if printf '%%s\\n' \"$z\" | grep -q '^l'; then echo 'the archive holds symbolic links, "
+    "which could lead outside the folder it unpacks into' >&2; exit 1; fi; "
+    "unzip %0:S -d %S < /dev/null");
 // zip adds to an archive that exists, so any old one goes first; "." takes
 // dot-files too, and -q keeps a large folder's file list off the channel.
 const QString ZipFolderCommand = QStringLiteral("(cd %S && rm -f %S && zip -r -q %S .)");

@@ -66,7 +66,9 @@ public:
     // Makes the folder; fails when it exists.
     TResult<> CreateDirectory(const THostPath& Path);
     // Unpacks the archive Path into Directory. A file there that the archive
-    // would replace is kept, and the unpacking fails.
+    // would replace is kept, and the unpacking fails. An archive with an entry
+    // that would land outside Directory (an absolute name, a ".." component,
+    // a symbolic link) is refused, saying which, before anything is unpacked.
     TResult<> UnzipFile(const THostPath& Path, const THostPath& Directory);
     // Zips the content of FolderName, dot-files included, into a new archive
     // Dest (one that exists is removed first), which must be a "~/" or

@@ -153,3 +153,109 @@ TEST_F(CliFiles, GetPutAndLsWithExitCodes) {
     for (const char* line : {"get REMOTE LOCAL", "put LOCAL REMOTE", "ls REMOTE", "--progress"})
         EXPECT_TRUE(help.Out.contains(Q(line))) << line;
 }
+
+TEST_F(CliFiles, FileOperationsWithAndWithoutAServerBound) {
+    QTemporaryDir local;
+    const QStringList conn = korvath::test::CliConnection(*Host, local.filePath(Q("known_hosts")));
+    HostShell(
+        Q("printf 'Lobby,lobby,lobby,x\\n' >> ~/Servers/Data/info.conf && cd ~/Servers && "
+          "mkdir -p lobby/world lobby2 other && ln -s ~/Servers/other lobby/out && "
+          "printf f > lobby/f.txt && cd lobby && printf k > keep.txt && zip -q a.zip keep.txt && "
+          "cp a.zip up.zip && printf '@ keep.txt\\n@=../escape.txt\\n' | zipnote -w up.zip && "
+          "rm keep.txt"));
+    const QString hostile = Q("~/Servers/lobby/-it's \"$(touch pwned)\" a\nb");
+    const QString bound = Q("--server");
+    const QString security = Q("That command violates security rules.");
+    const struct {
+        QStringList Args;
+        int Code;
+        QString Err;    // a part of standard error
+        QString After;  // a shell test that holds afterwards
+    } cases[] = {
+        {{Q("rm")}, 2, Q("rm takes exactly one remote path"), Q("true")},
+        {{Q("mv"), Q("~/a")}, 2, Q("mv takes exactly two remote paths"), Q("true")},
+        {{Q("rm"), bound}, 2, Q("--server takes a server ID"), Q("true")},
+        {{Q("mkdir"), bound, Q("nosuch"), Q("~/Servers/lobby/x")},
+         1,
+         Q("nosuch"),
+         Q("[ ! -e ~/Servers/lobby/x ]")},
+        {{Q("mkdir"), Q("~/Servers/lobby/new")}, 0, QString(), Q("[ -d ~/Servers/lobby/new ]")},
+        {{Q("mkdir"), bound, Q("lobby"), Q("~/Servers/lobby/sub")},
+         0,
+         QString(),
+         Q("[ -d ~/Servers/lobby/sub ]")},
+        {{Q("mkdir"), bound, Q("lobby"), Q("~/Servers/lobby2/x")},
+         1,
+         security,
+         Q("[ ! -e ~/Servers/lobby2/x ]")},
+        {{Q("mkdir"), bound, Q("lobby"), Q("~/Servers/lobby/out/x")},
+         1,
+         security,
+         Q("[ ! -e ~/Servers/other/x ]")},
+        {{Q("cp"), bound, Q("lobby"), Q("~/Servers/lobby/f.txt"), Q("~/Servers/lobby/../other")},
+         1,
+         security,
+         Q("[ ! -e ~/Servers/other/f.txt ]")},
+        {{Q("mv"), bound, Q("lobby"), Q("~/Servers/lobby/f.txt"), Q("~/Servers/lobby/out")},
+         1,
+         security,
+         Q("[ ! -e ~/Servers/other/f.txt ]")},
+        {{Q("mv"), bound, Q("lobby"), Q("~/Servers/lobby/f.txt"), Q("~/Servers/lobby/no/x")},
+         1,
+         Q("The destination folder does not exist!"),
+         Q("[ -e ~/Servers/lobby/f.txt ]")},
+        {{Q("cp"), bound, Q("lobby"), Q("~/Servers/lobby/f.txt"), Q("~/Servers/lobby/sub")},
+         0,
+         QString(),
+         Q("[ -e ~/Servers/lobby/sub/f.txt ]")},
+        {{Q("mv"), bound, Q("lobby"), Q("~/Servers/lobby/sub"), Q("~/Servers/lobby/moved")},
+         0,
+         QString(),
+         Q("[ -e ~/Servers/lobby/moved/f.txt ]")},
+        {{Q("rm"), bound, Q("lobby"), Q("~/Servers/lobby")},
+         1,
+         security,
+         Q("[ -d ~/Servers/lobby ]")},
+        {{Q("rm"), bound, Q("lobby"), Q("~/Servers/lobby/moved")},
+         0,
+         QString(),
+         Q("[ ! -e ~/Servers/lobby/moved ]")},
+        {{Q("rm"), Q("~/Servers/lobby/nothing")},
+         1,
+         Q("rm failed: Error Code1: rm: cannot remove"),
+         Q("true")},
+        {{Q("unzip"), bound, Q("lobby"), Q("~/Servers/lobby/a.zip"), Q("~/Servers/lobby/unz")},
+         0,
+         QString(),
+         Q("[ -e ~/Servers/lobby/unz/keep.txt ]")},
+        {{Q("unzip"), Q("~/Servers/lobby/up.zip"), Q("~/Servers/lobby/bad")},
+         1,
+         Q("outside the folder it unpacks into:\n../escape.txt"),
+         Q("[ ! -e ~/Servers/lobby/bad ]")},
+        {{Q("mkdir"), bound, Q("lobby"), hostile}, 0, QString(), Q("[ -d ~/Servers/lobby/-it* ]")},
+        {{Q("mv"), bound, Q("lobby"), hostile, hostile + Q("2")},
+         0,
+         QString(),
+         Q("[ -d ~/Servers/lobby/-it*2 ]")},
+        {{Q("cp"), bound, Q("lobby"), hostile + Q("2"), hostile},
+         0,
+         QString(),
+         Q("[ $(ls -d ~/Servers/lobby/-it* | wc -l) = 4 ]")},
+        {{Q("rm"), bound, Q("lobby"), hostile + Q("2")},
+         0,
+         QString(),
+         Q("[ $(ls -d ~/Servers/lobby/-it* | wc -l) = 2 ] && [ ! -e ~/pwned ] && [ ! -e "
+           "~/Servers/lobby/pwned ]")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.join(Q(" ")).toStdString());
+        const TCliResult r = Cli(conn + c.Args);
+        EXPECT_EQ(r.Code, c.Code) << r.Err.toStdString();
+        if (c.Err.isEmpty()) {
+            EXPECT_EQ(r.Err, QString());
+        } else {
+            EXPECT_TRUE(r.Err.contains(c.Err)) << r.Err.toStdString();
+        }
+        EXPECT_EQ(HostShell(c.After + Q(" && echo yes || echo no")), Q("yes\n"));
+    }
+}

@@ -233,3 +233,52 @@ TEST_F(RemoteFilesHost, TildeStillExpandsAndUrlsAreFetchedLiterally) {
         EXPECT_FALSE(f.FileExists(P("~/Servers/work/option"))) << option;
     }
 }
+
+TEST_F(RemoteFilesHost, UnzipRefusesArchivesThatLeadOutAndTakesHostileNames) {
+    TRemoteFiles f(*Runner);
+    // Each archive holds keep.txt first, then the entry that leads out.
+    HostShell(
+        Q("cd ~/Servers/work && mkdir z && cd z && printf ok > keep.txt && printf hi > a.txt && "
+          "ln -s /tmp link && "
+          "zip -q up.zip keep.txt a.txt && printf '@ a.txt\\n@=../escape.txt\\n' | zipnote -w "
+          "up.zip && "
+          "zip -q abs.zip keep.txt a.txt && printf '@ a.txt\\n@=/abs.txt\\n' | zipnote -w "
+          "abs.zip && "
+          "zip -q back.zip keep.txt a.txt && printf '@ a.txt\\n@=x\\\\..\\\\..\\\\b.txt\\n' | "
+          "zipnote -w back.zip && "
+          "zip -qy ln.zip keep.txt link"));
+    const struct {
+        const char* Archive;
+        const char* Reason;
+    } refused[] = {
+        {"up.zip", "outside the folder it unpacks into:\n../escape.txt"},
+        {"abs.zip", "outside the folder it unpacks into:\n/abs.txt"},
+        {"back.zip", "outside the folder it unpacks into:\nx\\..\\..\\b.txt"},
+        {"ln.zip", "symbolic links"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Archive);
+        HostShell(Q("rm -rf ~/Servers/work/t && mkdir ~/Servers/work/t"));
+        const TResult<> r = f.UnzipFile(
+            THostPath::Typed(Q("~/Servers/work/z/") + Q(c.Archive)).value(), P("~/Servers/work/t"));
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.Error().contains(Q(c.Reason))) << r.Error().toStdString();
+        // Nothing was unpacked, inside the folder or beside it.
+        EXPECT_EQ(HostNames(Q("~/Servers/work/t")), QSet<QString>());
+        EXPECT_EQ(HostShell(Q("ls ~/Servers/work")), Q("empty\nfolders\nmixed\nt\nz\n"));
+    }
+
+    // An archive and a folder with hostile names unpack where they say.
+    const QString hostile = Q("it's \"$(touch pwned)\" -x\nline");
+    HostShell(
+        Q("cd ~/Servers/work && mkdir -- \"$(printf 'd it'\\''s $(x)\\nnl')\" && "
+          "cp z/up.zip \"$(printf 'it'\\''s \"$(touch pwned)\" -x\\nline').zip\" && "
+          "printf ok > keep.txt && zip -q good.zip keep.txt && rm keep.txt"));
+    const THostPath folder = THostPath::Typed(Q("~/Servers/work/d it's $(x)\nnl")).value();
+    EXPECT_TRUE(f.UnzipFile(P("~/Servers/work/good.zip"), folder));
+    EXPECT_FALSE(
+        f.UnzipFile(THostPath::Typed(Q("~/Servers/work/") + hostile + Q(".zip")).value(), folder));
+    EXPECT_EQ(HostShell(Q("cd ~/Servers/work && ls \"$(printf 'd it'\\''s $(x)\\nnl')\" && "
+                          "ls ~ | grep -c pwned || true")),
+              Q("keep.txt\n0\n"));
+}
