@@ -30,16 +30,11 @@ TEST(FolderBound, InsideOnlyByWholeComponents) {
         const char* Path;
         bool Inside;
     } cases[] = {
-        {"~/Servers/lobby", true},
-        {"~/Servers/lobby/", true},
-        {"~/Servers/lobby/world/", true},
-        {"~/Servers/lobby/a/../b", true},
-        {"~/Servers/lobby2/", false},
-        {"/tmp/x~/Servers/lobby", false},
-        {"/tmp/x~/Servers/lobby/", false},
-        {"~/Servers/lobby/../other/", false},
-        {"~/Servers/lobby/../../..", false},
-        {"~/Servers/", false},
+        {"~/Servers/lobby", true},           {"~/Servers/lobby/", true},
+        {"~/Servers/lobby/world/", true},    {"~/Servers/lobby/a/../b", true},
+        {"~/Servers/lobby2/", false},        {"/tmp/x~/Servers/lobby", false},
+        {"/tmp/x~/Servers/lobby/", false},   {"~/Servers/lobby/../other/", false},
+        {"~/Servers/lobby/../../..", false}, {"~/Servers/", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsInsideBound(QString::fromUtf8(c.Path), bound), c.Inside) << c.Path;
