@@ -74,7 +74,9 @@ AddonsPage::AddonsPage(const PageContext& Context, QWidget* Parent)
                             FHeadingStrip);
     FDelete =
         StripButton(QStringLiteral("Delete"), QStringLiteral("deleteAddonButton"), FHeadingStrip);
-    FDelete->setStyleSheet(TextColorStyle(Colors::Danger));
+    // Red only while it can be used: a disabled button keeps the dim colour.
+    FDelete->setStyleSheet(
+        QStringLiteral("QPushButton:enabled { color: %1; }").arg(Colors::Danger.name()));
     FUnzip =
         StripButton(QStringLiteral("Unzip"), QStringLiteral("unzipAddonButton"), FHeadingStrip);
     FBrowse =
@@ -89,6 +91,16 @@ AddonsPage::AddonsPage(const PageContext& Context, QWidget* Parent)
     FList->setObjectName(QStringLiteral("addonList"));
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
     FList->setAlternatingRowColors(true);
+    // The tick box drawn plainly enough to be seen on the dark list: an
+    // outlined box, filled with the accent colour when the file is on.
+    FList->setStyleSheet(
+        QStringLiteral("QListWidget::item { padding: 3px 2px; }"
+                       "QListWidget::indicator { width: 12px; height: 12px; border-radius: 3px;"
+                       " border: 1px solid %1; background: %2; }"
+                       "QListWidget::indicator:checked { background: %3; border-color: %3; }"
+                       "QListWidget::indicator:checked:selected { border-color: %4; }")
+            .arg(Colors::Dim.name(), Colors::Base.name(), Colors::Accent.name(),
+                 Colors::Text.name()));
     view->addWidget(FList, 1);
 
     FNote = new QLabel(FAddonView);
