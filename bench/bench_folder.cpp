@@ -5,6 +5,7 @@
 // the same bytes as its source.
 // Needs the test host (its client key for ssh and scp):
 //   KORVATH_TESTHOST_ENV=/tmp/th/env build/.../bench/bench_folder [--delay MS] [--files N]
+//       [--no-scp]
 // Works in ~/korvath-bench on the host and removes it at the end.
 #include <sys/wait.h>
 
@@ -72,8 +73,10 @@ int main(int argc, char** argv) {
     QStringList args = bench::Arguments(argc, argv);
     const int delay = bench::TakeNumberOption(args, QStringLiteral("delay"), 0);
     const int files = bench::TakeNumberOption(args, QStringLiteral("files"), 2000);
+    // scp -r -O costs a round trip per file or more: minutes at 25 ms.
+    const bool withScp = !args.removeAll(QStringLiteral("--no-scp"));
     if (!args.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_folder [--delay MS] [--files N]\n");
+        std::fprintf(stderr, "usage: bench_folder [--delay MS] [--files N] [--no-scp]\n");
         return 2;
     }
     QString why;
@@ -134,11 +137,13 @@ int main(int argc, char** argv) {
                                          .arg(ssh, local.filePath(QStringLiteral("x.tar")))},
               xdg);
     const QString scpGot = local.filePath(QStringLiteral("scp-get"));
-    const double scpGet = Timed(QStringLiteral("scp"),
-                                scp + QStringList{host.User + QLatin1Char('@') + host.Host +
-                                                      QStringLiteral(":korvath-bench/tree"),
-                                                  scpGot},
-                                xdg);
+    const double scpGet = !withScp
+                              ? 1
+                              : Timed(QStringLiteral("scp"),
+                                      scp + QStringList{host.User + QLatin1Char('@') + host.Host +
+                                                            QStringLiteral(":korvath-bench/tree"),
+                                                        scpGot},
+                                      xdg);
     const double cliPut = Timed(korvathCli,
                                 cli + QStringList{QStringLiteral("put"), QStringLiteral("-r"), tree,
                                                   bench + QStringLiteral("/cli-put")},
@@ -151,10 +156,10 @@ int main(int argc, char** argv) {
                    .arg(tree, ssh)},
               xdg);
     Row("get -r", cliGet, "ssh tar cf - > x.tar", tarGet);
-    Row("get -r", cliGet, "scp -r -O", scpGet);
+    if (withScp) Row("get -r", cliGet, "scp -r -O", scpGet);
     Row("put -r", cliPut, "tar cf - | ssh tar xf -", tarPut);
     const bool ok = cliGet >= 0 && tarGet >= 0 && scpGet >= 0 && cliPut >= 0 && tarPut >= 0 &&
-                    LocalSums(cliGot) == hostTree && LocalSums(scpGot) == hostTree &&
+                    LocalSums(cliGot) == hostTree && (!withScp || LocalSums(scpGot) == hostTree) &&
                     HostSums(bench + QStringLiteral("/cli-put")) == localTree &&
                     HostSums(bench + QStringLiteral("/tar-put")) == localTree;
     if (!ok) std::printf("  FAILED: a transfer failed or its copy differs\n");

@@ -83,8 +83,8 @@ TResult<> PackFolder(const QString& Folder, const QString& Archive) {
             if (index < 0)
                 zip_source_free(source);
             else
-                zip_set_file_compression(zip.get(), static_cast<zip_uint64_t>(index),
-                                         ZIP_CM_DEFLATE, 1);
+                zip_set_file_compression(zip.get(), static_cast<zip_uint64_t>(index), ZIP_CM_STORE,
+                                         0);
         } else {
             return Fail(QStringLiteral("%1 is neither a file nor a folder").arg(path));
         }

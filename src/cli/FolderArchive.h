@@ -11,8 +11,9 @@ namespace korvath::cli {
 
 // Packs everything in Folder (names starting with "." and empty folders
 // included, with their permissions) into the new zip archive Archive, with
-// names relative to Folder. Compressed at the fastest level: on a fast link the
-// time goes into the packing, not the bytes. A link to a folder is refused
+// names relative to Folder. Stored without compression: what a server folder
+// holds in bulk (jars, region files, archives) is compressed already, and
+// deflating it again costs more time than it saves on the link. A link to a folder is refused
 // (it could lead anywhere, or round in a circle); a link to a file is packed
 // as the file.
 TResult<> PackFolder(const QString& Folder, const QString& Archive);
