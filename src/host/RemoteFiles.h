@@ -68,7 +68,8 @@ public:
     // Unpacks the archive Path into Directory. A file there that the archive
     // would replace is kept, and the unpacking fails.
     TResult<> UnzipFile(const THostPath& Path, const THostPath& Directory);
-    // Zips the content of FolderName, dot-files included, into a new archive
+    // Zips the content of FolderName, dot-files included, stored without
+    // compression, into a new archive
     // Dest (one that exists is removed first), which must be a "~/" or
     // absolute path (zip runs inside the folder).
     TResult<> ZipFolder(const THostPath& FolderName, const THostPath& Dest);
