@@ -163,7 +163,8 @@ private Q_SLOTS:
         test::SaveShot(w->window(), "addons-running");
         QVERIFY(w->List()->isEnabled());
         w->List()->item(0)->setCheckState(Qt::Unchecked);
-        QTRY_COMPARE(test::HostShell(QStringLiteral("ls ~/Servers/survival/plugins_disabled 2>/dev/null || true")),
+        QTRY_COMPARE(test::HostShell(QStringLiteral(
+                         "ls ~/Servers/survival/plugins_disabled 2>/dev/null || true")),
                      QStringLiteral("live.jar\n"));
         QVERIFY(w->prompts.Unexpected.isEmpty());
     }
