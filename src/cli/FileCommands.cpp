@@ -66,7 +66,7 @@ QString WithoutTrailingSlash(QString Path) {
 // "folder" when that names no folder of its own ("~", "/", "..").
 QString FolderName(const QString& Path) {
     const QString path = WithoutTrailingSlash(Path);
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     if (name.isEmpty() || name == QStringLiteral("~") || name == QStringLiteral(".") ||
         name == QStringLiteral(".."))
         return QStringLiteral("folder");

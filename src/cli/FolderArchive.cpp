@@ -27,7 +27,7 @@ struct TZipFileCloser {
 QString ZipError(int Code) {
     zip_error_t error;
     zip_error_init_with_code(&error, Code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
     zip_error_fini(&error);
     return text;
 }
