@@ -84,6 +84,8 @@ const QString AbsentCommand = QStringLiteral(
     "if [ -e %S ] || [ -L %S ]; then echo 'there is already a file or folder of that name' >&2; "
     "exit 1; fi; if ! [ -d \"$(dirname -- %S)\" ]; then echo 'the folder it would go into does "
     "not exist' >&2; exit 1; fi");
+// Succeeds for an empty host folder, which zip refuses to archive.
+const QString EmptyFolderCommand = QStringLiteral("[ -d %S ] && [ -z \"$(ls -A %S)\" ]");
 // Puts the folder unpacked beside the destination in its place, unless the
 // destination appeared meanwhile: then the unpacked folder goes.
 const QString PlaceFolderCommand = QStringLiteral(
@@ -155,14 +157,19 @@ protected:
             return Failure(QStringLiteral("cannot write in %1: %2")
                                .arg(QFileInfo(target).absolutePath(), work.errorString()));
         const QString archive = work.filePath(QStringLiteral("folder.zip"));
-        if (!Transfer.DownloadFolder(source, archive))
-            return Failure(
-                QStringLiteral("cannot download %1: %2").arg(Remote, Transfer.LastError));
         const QString unpacked = work.filePath(QStringLiteral("folder"));
         if (!QDir().mkdir(unpacked))
             return Failure(QStringLiteral("cannot make the folder %1").arg(unpacked));
-        if (const TResult<> done = UnpackArchive(archive, unpacked); !done)
+        if (!Transfer.DownloadFolder(source, archive)) {
+            const QString why = Transfer.LastError;
+            QString data;
+            if (!RunBounded(Transfer.Files().Runner(),
+                            FormatS(EmptyFolderCommand, {source.Text(), source.Text()}), data,
+                            true))
+                return Failure(QStringLiteral("cannot download %1: %2").arg(Remote, why));
+        } else if (const TResult<> done = UnpackArchive(archive, unpacked); !done) {
             return Failure(QStringLiteral("cannot unpack %1: %2").arg(Remote, done.Error()));
+        }
         if (LocalExists(target) || !QDir().rename(unpacked, target))
             return Failure(QStringLiteral("cannot put the folder in place at %1").arg(target));
         return ExitOk;

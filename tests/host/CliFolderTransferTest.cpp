@@ -102,6 +102,7 @@ TEST_F(CliFolderTransfer, FoldersGoAndComeBackWhole) {
         const char* Err;
     } cases[] = {
         {{Q("put"), Q("-r"), emptyLocal, Q("~/Servers/work/none")}, 0, ""},
+        {{Q("get"), Q("-r"), Q("~/Servers/work/none"), local.filePath(Q("none"))}, 0, ""},
         {{Q("put"), Q("-r"), src, Q("~/Servers/work/up")},
          1,
          "already a file or folder of that name"},
@@ -127,8 +128,10 @@ TEST_F(CliFolderTransfer, FoldersGoAndComeBackWhole) {
               Q("/home/dizavurez/Servers/work:\nnone\nup\n\n/home/dizavurez/Servers/work/none:\n")
                   .replace(Q("/home/dizavurez"), Host->Home));
     EXPECT_FALSE(QFileInfo::exists(local.filePath(Q("m"))));
+    EXPECT_TRUE(QFileInfo(local.filePath(Q("none"))).isDir());
+    EXPECT_TRUE(QDir(local.filePath(Q("none"))).isEmpty());
     // A failed get leaves nothing beside its place.
-    EXPECT_EQ(
-        QDir(local.path()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
-        (QStringList{Q("back"), Q("known_hosts"), Q("nothing"), Q("src"), Q("up"), Q("up.zip")}));
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{Q("back"), Q("known_hosts"), Q("none"), Q("nothing"), Q("src"), Q("up"),
+                           Q("up.zip")}));
 }
