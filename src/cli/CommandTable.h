@@ -17,6 +17,7 @@ std::span<const TCommandInfo> ServerCommands();     // servers
 std::span<const TCommandInfo> ConfigCommands();     // config
 std::span<const TCommandInfo> LifecycleCommands();  // software, start, stop, ...
 std::span<const TCommandInfo> ConsoleCommands();    // console, send, players
+std::span<const TCommandInfo> AddonCommands();      // addons, addon
 std::span<const TCommandInfo> AccessCommands();     // key, access
 
 // The Make of a command that takes no sub-word.

@@ -39,7 +39,10 @@ const QString UnzipCommand = QStringLiteral(
     "unzip %0:S -d %S < /dev/null");
 // zip adds to an archive that exists, so any old one goes first; "." takes
 // dot-files too, and -q keeps a large folder's file list off the channel.
-const QString ZipFolderCommand = QStringLiteral("(cd %S && rm -f %S && zip -r -q %S .)");
+// -0 stores the files: what a server folder holds in bulk (region files, jars,
+// gzipped logs and data) is compressed already, and deflating it again took
+// the host longer than sending the bytes.
+const QString ZipFolderCommand = QStringLiteral("(cd %S && rm -f %S && zip -r -q -0 %S .)");
 const QString ItemSizeCommand = QStringLiteral("du %S -sh -b | cut -f1");
 const QString DownloadFileCommand = QStringLiteral("curl %S --output %S");
 

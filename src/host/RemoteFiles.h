@@ -70,7 +70,8 @@ public:
     // that would land outside Directory (an absolute name, a ".." component,
     // a symbolic link) is refused, saying which, before anything is unpacked.
     TResult<> UnzipFile(const THostPath& Path, const THostPath& Directory);
-    // Zips the content of FolderName, dot-files included, into a new archive
+    // Zips the content of FolderName, dot-files included, stored without
+    // compression, into a new archive
     // Dest (one that exists is removed first), which must be a "~/" or
     // absolute path (zip runs inside the folder).
     TResult<> ZipFolder(const THostPath& FolderName, const THostPath& Dest);

@@ -123,7 +123,7 @@ TEST_F(CliFiles, GetPutAndLsWithExitCodes) {
         {{Q("put"), small, Q("a"), Q("b")}, 2, "put takes exactly two paths"},
         // A leading dash names a file, never an option; an empty name no file.
         {{Q("ls"), Q("-a")}, 1, "cannot access './-a'"},
-        {{Q("get"), Q("-r"), back}, 1, "No such file or directory"},
+        {{Q("get"), Q("-n"), back}, 1, "No such file or directory"},
         {{Q("get"), QString(), back}, 2, "the remote path is empty"},
         {{Q("put"), small, QString()}, 2, "the remote path is empty"},
         // --progress is no path, wherever it stands.

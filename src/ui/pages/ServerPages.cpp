@@ -1,3 +1,4 @@
+#include "ui/pages/AddonsPage.h"
 #include "ui/pages/ConfigEditorPage.h"
 #include "ui/pages/ConsolePage.h"
 #include "ui/pages/InformationPage.h"
@@ -14,7 +15,8 @@ QList<ServerPage*> CreateServerPages(const PageContext& Context, QWidget* Parent
     return {
         new InformationPage(Context, Parent),  console,
         new ConfigEditorPage(Context, Parent), new PlayersPage(Context, console->Console(), Parent),
-        new SoftwarePage(Context, Parent),     new ManagementPage(Context, Parent),
+        new AddonsPage(Context, Parent),       new SoftwarePage(Context, Parent),
+        new ManagementPage(Context, Parent),
     };
 }
 
