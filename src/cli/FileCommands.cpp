@@ -11,9 +11,9 @@
 
 #include "cli/CliOutput.h"
 #include "cli/CliProgress.h"
+#include "cli/FolderArchive.h"
 #include "files/EditedFile.h"
 #include "files/FileBrowser.h"
-#include "cli/FolderArchive.h"
 #include "host/FormatText.h"
 #include "host/HexTransfer.h"
 #include "host/RemoteFiles.h"
