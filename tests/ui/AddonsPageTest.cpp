@@ -1,11 +1,15 @@
+#include <QAbstractButton>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
 #include "UiTestSupport.h"
 #include "access/SignIn.h"
+#include "ui/TextEditorWindow.h"
 #include "ui/pages/AddonsPage.h"
 
 using namespace korvath;
@@ -147,6 +151,46 @@ private Q_SLOTS:
         QCOMPARE(opened, (QStringList{QStringLiteral("home"), QStringLiteral("home"),
                                       QStringLiteral("~/Servers/lobby/world/datapacks/")}));
         QVERIFY(w->page()->FilesTab()->isVisible());
+        QVERIFY(w->prompts.Unexpected.isEmpty());
+    }
+
+    // "Browse" opens the real file browser inside the kind's folder, which
+    // "Directory up" cannot leave; a double-click on a text file opens it in
+    // an editor window beside the main window, which saves it back.
+    void browseOpensTheBrowserAndTheEditor() {
+        test::HostShell(QStringLiteral("printf 'max: 1\\n' > ~/Servers/lobby/plugins/notes.yml"));
+        auto w = SignedIn();
+        QVERIFY(w);
+        w->Open("lobby");
+        QTest::mouseClick(w->Named<QPushButton>(QStringLiteral("Browse")), Qt::LeftButton);
+        auto* tiles = w->Named<QListView>(QStringLiteral("Files"));
+        QVERIFY(tiles && tiles->isVisible());
+        QVERIFY(w->Named<QAbstractButton>(QStringLiteral("Location: ~/Servers/lobby/plugins/")));
+        QVERIFY(!w->Named<QAbstractButton>(QStringLiteral("Home"))->isVisible());
+        QTest::mouseClick(w->Named<QAbstractButton>(QStringLiteral("Directory up")),
+                          Qt::LeftButton);
+        QVERIFY(w->Named<QAbstractButton>(QStringLiteral("Location: ~/Servers/lobby/plugins/")));
+        QModelIndex notes;
+        for (int row = 0; row < tiles->model()->rowCount(); ++row)
+            if (tiles->model()->index(row, 0).data().toString() == QStringLiteral("notes.yml"))
+                notes = tiles->model()->index(row, 0);
+        QVERIFY(notes.isValid());
+        const QPoint at = tiles->visualRect(notes).center();
+        QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tiles->viewport(), Qt::LeftButton, {}, at);
+        ui::TextEditorWindow* editor = nullptr;
+        QTRY_VERIFY((editor = w->window().findChild<ui::TextEditorWindow*>()) != nullptr);
+        QVERIFY(editor->isVisible());
+        QVERIFY(!editor->isModal());
+        auto* box = editor->findChild<QPlainTextEdit*>();
+        QCOMPARE(box->toPlainText(), QStringLiteral("max: 1\n"));
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClicks(box, QStringLiteral("min: 0"));
+        QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(test::HostShell(QStringLiteral("cat ~/Servers/lobby/plugins/notes.yml")),
+                     QStringLiteral("max: 1\nmin: 0\n"));
+        test::SaveShot(w->window(), "addons-browse");
+        editor->close();
         QVERIFY(w->prompts.Unexpected.isEmpty());
     }
 

@@ -12,7 +12,9 @@
 #include "host/SilentAbort.h"
 #include "session/ClientSession.h"
 #include "ui/PageKit.h"
+#include "ui/TextEditorWindow.h"
 #include "ui/Theme.h"
+#include "ui/pages/FileBrowserView.h"
 
 namespace korvath::ui {
 
@@ -120,7 +122,20 @@ AddonsPage::AddonsPage(const PageContext& Context, QWidget* Parent)
     FFilesTab->setAccessibleName(QStringLiteral("Files"));
     auto* files = new QVBoxLayout(FFilesTab);
     files->setContentsMargins(0, 0, 0, 0);
+    FFileBrowser = new FileBrowserView(FContext.State, FContext.Prompts, FFilesTab);
+    files->addWidget(FFileBrowser);
     FViews->addWidget(FFilesTab);
+    OpenFilesHome = [this] { FFileBrowser->OpenHome(); };
+    OpenFilesBounded = [this](const QString& Folder) { FFileBrowser->OpenBounded(Folder); };
+    // Each file opens in an editor window of its own, beside the main window
+    // and never blocking it.
+    FFileBrowser->OpenEditor = [this](const THostPath& Filepath, const QString& FileNameFiltered,
+                                      bool Load) {
+        auto* editor = new TextEditorWindow(FContext.State, FContext.Prompts, Filepath,
+                                            FileNameFiltered, window());
+        if (Load) editor->LoadFile();
+        editor->show();
+    };
 
     connect(FTabBar, &QTabBar::currentChanged, this, [this](int Index) {
         if (!FSelectingTab) RunGuarded([this, Index] { SelectAddonTab(Index); });

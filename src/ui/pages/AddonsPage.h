@@ -17,6 +17,7 @@ class TAddonList;
 }
 
 namespace korvath::ui {
+class FileBrowserView;
 
 // The "Mods && Plugins" page: a strip of five tabs. The first four choose an
 // add-on kind and share one view (the heading with its four buttons, the list
@@ -35,12 +36,13 @@ public:
 
     // The file browser's tab: the browser lives in this container.
     QWidget* FilesTab() const { return FFilesTab; }
-    // Called when the "     Files     " tab is chosen: the browser opens at
-    // its home view.
+    FileBrowserView* FileBrowser() const { return FFileBrowser; }
+    // Called when the "     Files     " tab is chosen: by default the browser
+    // opens at its home view.
     std::function<void()> OpenFilesHome;
-    // Called by "Browse" after the "     Files     " tab was chosen: the
-    // browser shows Folder (a host path ending in "/"), bounded to it, without
-    // its Home button and its access panel.
+    // Called by "Browse" after the "     Files     " tab was chosen: by default
+    // the browser shows Folder (a host path ending in "/"), bounded to it,
+    // without its Home button and its access panel.
     std::function<void(const QString& Folder)> OpenFilesBounded;
 
     TAddonList& Addons() const { return *FAddons; }
@@ -59,6 +61,7 @@ private:
     QStackedWidget* FViews = nullptr;
     QWidget* FAddonView = nullptr;
     QWidget* FFilesTab = nullptr;
+    FileBrowserView* FFileBrowser = nullptr;
     QWidget* FHeadingStrip = nullptr;
     QLabel* FHeading = nullptr;
     QLabel* FRunningNote = nullptr;
