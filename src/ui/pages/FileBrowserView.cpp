@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -127,14 +129,26 @@ FileBrowserView::FileBrowserView(TClientSession& State, IPrompts& Prompts, QWidg
     auto* column = new QVBoxLayout(browser);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
-    auto* bar = new QHBoxLayout();
+    // The row of buttons scrolls sideways in a narrow window instead of
+    // making the whole main window wider than the user wants it.
+    auto* barArea = new QScrollArea(browser);
+    barArea->setObjectName(QStringLiteral("browserButtonsArea"));
+    barArea->setFrameShape(QFrame::NoFrame);
+    barArea->setWidgetResizable(true);
+    barArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    barArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    barArea->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* barRow = new QWidget(barArea);
+    barRow->setObjectName(QStringLiteral("browserButtons"));
+    auto* bar = new QHBoxLayout(barRow);
+    bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(4);
-    column->addLayout(bar);
+    column->addWidget(barArea);
     const auto add = [&](const char* Caption, const char* Hint, const char* Name,
                          void (TFileBrowser::*Action)()) {
         QToolButton* b = AddButton(QString::fromUtf8(Caption), QString::fromUtf8(Hint),
                                    QString::fromUtf8(Name), Action);
-        b->setParent(browser);
+        b->setParent(barRow);
         bar->addWidget(b);
         return b;
     };
@@ -154,6 +168,9 @@ FileBrowserView::FileBrowserView(TClientSession& State, IPrompts& Prompts, QWidg
     FUpload = add("Upload", "Upload", "uploadButton", &TFileBrowser::Upload);
     FDownload = add("Download", "Download", "downloadButton", &TFileBrowser::Download);
     bar->addStretch(1);
+    barArea->setWidget(barRow);
+    barArea->setFixedHeight(barRow->sizeHint().height() +
+                            barArea->horizontalScrollBar()->sizeHint().height());
 
     FModel = new BrowserItemsModel(FBrowser, this);
     FList = new QListView(browser);
