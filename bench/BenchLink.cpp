@@ -33,4 +33,11 @@ QStringList Arguments(int Argc, char** Argv) {
     return args;
 }
 
+const test::TTestHost* TestHostOrSay() {
+    QString why;
+    const test::TTestHost* host = test::TTestHost::Get(&why);
+    if (host == nullptr) std::fprintf(stderr, "%s\n", qPrintable(why));
+    return host;
+}
+
 }  // namespace korvath::bench

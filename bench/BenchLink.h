@@ -26,6 +26,10 @@ private:
     std::unique_ptr<test::TTcpProxy> FProxy;
 };
 
+// The test host the benchmarks run against, or null after saying on standard
+// error why there is none.
+const test::TTestHost* TestHostOrSay();
+
 // Takes "--Name VALUE" out of Args and returns VALUE as a number, or Default
 // when it is not there. A value that is not a number ends the program.
 int TakeNumberOption(QStringList& Args, const QString& Name, int Default);

@@ -152,12 +152,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_cli [--delay MS] [--size MB]...\n");
         return 2;
     }
-    QString why;
-    const test::TTestHost* direct = test::TTestHost::Get(&why);
-    if (direct == nullptr) {
-        std::fprintf(stderr, "%s\n", qPrintable(why));
-        return 2;
-    }
+    const test::TTestHost* direct = bench::TestHostOrSay();
+    if (direct == nullptr) return 2;
     const bench::TBenchLink link(*direct, delay);
     const test::TTestHost& host = link.Host();
     QTemporaryDir local;
