@@ -442,7 +442,14 @@ std::optional<std::optional<TWriteOutcome>> THexTransfer::WriteStream(
     // write answers on standard error, as its last line.
     QString replace = ReplaceWith(FilePath.Text(), FormatS(ConvertStreamCommand, {bytes, bytes}),
                                   Digest, LockWait);
-    if (Digest) replace = QStringLiteral("{ ") + replace + QStringLiteral("\n} 1>&2");
+    // The host says "written" itself as the last line of the error output:
+    // a failure is never taken for success when the channel's exit status
+    // did not come through (libssh2 reads a missing one as 0).
+    if (Digest)
+        replace = QStringLiteral("{ ") + replace + QStringLiteral("\n} 1>&2");
+    else
+        replace = QStringLiteral("{ ") + replace + QStringLiteral("\n} && echo ") + WrittenAnswer +
+                  QStringLiteral(" >&2");
     const QString command = FormatS(StreamWriteCommand, {replace});
     const QString total = SizeText(Size, 2);
     qint64 taken = 0;
@@ -476,8 +483,13 @@ std::optional<std::optional<TWriteOutcome>> THexTransfer::WriteStream(
     const TStreamResult result = FFiles.Runner().ExecuteStream(command, io);
     if (Progress != nullptr && Progress->IsShowing()) Progress->Hide();
     if (!result.Opened) return std::nullopt;
-    if (result.Result.Succeeded())
-        return Outcome(Digest, result.Result.ErrOutput.trimmed().split(QLatin1Char('\n')).last());
+    const QString answer = result.Result.ErrOutput.trimmed().split(QLatin1Char('\n')).last();
+    if (result.Result.Succeeded()) {
+        if (Digest) return Outcome(Digest, answer);
+        if (answer == WrittenAnswer) return TWriteOutcome::Written;
+        LastError = QStringLiteral("the host did not confirm the write of %1").arg(FilePath.Text());
+        return std::optional<TWriteOutcome>();
+    }
     LastError = localError.isEmpty() ? result.Result.ErrorText() : localError;
     return std::optional<TWriteOutcome>();
 }

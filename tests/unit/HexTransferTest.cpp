@@ -327,3 +327,47 @@ TEST(HexTransfer, EachTransferHasItsOwnScratchFiles) {
     EXPECT_NE(runner.Commands[0], runner.Commands[2]);
     EXPECT_TRUE(runner.Commands[0].endsWith(Q(".zip .)")));
 }
+
+// A stream write counts as done only when the host said "written": an exit
+// status of 0 alone (which is also what a status that never came through
+// reads as) with anything else on the error output is a failure.
+TEST(HexTransfer, AStreamWriteNeedsTheHostsWord) {
+    struct TStreamRunner final : ICommandRunner {
+        QString ErrOutput;
+        QByteArray Received;
+        TCommandResult Execute(const QString&, const TRunOptions&) override {
+            return TCommandResult();
+        }
+        TStreamResult ExecuteStream(const QString&, const TStreamIo& Io) override {
+            for (QByteArray b = Io.Source(); !b.isEmpty(); b = Io.Source()) Received += b;
+            TStreamResult r;
+            r.Opened = true;
+            r.Result.ExitCode = 0;
+            r.Result.ErrOutput = ErrOutput;
+            return r;
+        }
+    };
+    const QByteArray bytes = test::RandomBytes(THexTransfer::HexChunkLength, 7);
+    const struct {
+        const char* ErrOutput;
+        bool Written;
+    } cases[] = {{"written\n", true},
+                 {"", false},
+                 {"~/x: Permission denied\n", false},
+                 {"written\nthen something else\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ErrOutput);
+        TStreamRunner runner;
+        runner.ErrOutput = QString::fromUtf8(c.ErrOutput);
+        THexTransfer transfer(runner);
+        QBuffer b;
+        b.setData(bytes);
+        b.open(QIODevice::ReadOnly);
+        EXPECT_EQ(transfer.WriteFileStream(test::P("~/x"), b), c.Written);
+        EXPECT_EQ(runner.Received, bytes);
+        if (!c.Written) {
+            EXPECT_TRUE(transfer.LastError.contains(test::Q("did not confirm")))
+                << transfer.LastError.toStdString();
+        }
+    }
+}
