@@ -14,7 +14,7 @@
 namespace korvath {
 
 // The largest file the text editor opens: a larger one is refused, not cut.
-inline constexpr qint64 EditorMaxBytes = 8 * 1024 * 1024;
+inline constexpr qint64 EditorMaxBytes = qint64{8} * 1024 * 1024;
 
 // The characters that end a word for Ctrl+Backspace: the space and the
 // carriage return.
