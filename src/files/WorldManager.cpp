@@ -321,8 +321,13 @@ TResult<> TWorldManager::DownloadWorldTo(const QString& Archive) {
         (void)files.DeleteFile(archive);
         return Fail(zipped.Error());
     }
+    // The window of this download, else the one of downloads, else the one
+    // of uploads, which the windows set up once for every transfer.
     ITransferProgress* const shown = transfer.DownloadProgress;
-    transfer.DownloadProgress = Progress;
+    if (Progress != nullptr)
+        transfer.DownloadProgress = Progress;
+    else if (shown == nullptr)
+        transfer.DownloadProgress = transfer.Progress;
     const bool fetched = transfer.Download(archive, Archive);
     transfer.DownloadProgress = shown;
     const QString reason = transfer.LastError;
@@ -358,6 +363,10 @@ bool TWorldManager::UploadWorldFrom(const QString& Archive, bool Validate) {
     if (!FSession.Servers.HasSelection()) return false;
     RequireRight(TGuardedAction::UploadWorld);
     if (RunsNow()) return Refuse(QStringLiteral("Upload World"), RunningRefusedText);
+    // Replacing a world removes it: the right to delete it is needed too (the
+    // page asked for it already once the user agreed).
+    if (TRemoteFiles(FSession.Runner).FolderExists(Folder("world")))
+        RequireRight(TGuardedAction::UploadWorldDeleteCurrent);
     const TResult<QStringList> names = ReadZipNames(Archive);
     if (!names) return Refuse(UploadFailedTitle, names.Error());
     const QStringList escaping = EscapingZipNames(*names);
@@ -394,7 +403,7 @@ TResult<> TWorldManager::ReplaceWorld(const QString& Archive) {
     const THostPath world = ServerFolder().Child(WorldFolder);
 
     ITransferProgress* const shown = transfer.Progress;
-    transfer.Progress = Progress;
+    if (Progress != nullptr) transfer.Progress = Progress;
     const bool sent = transfer.Upload(Archive, archive);
     transfer.Progress = shown;
     if (!sent) {

@@ -139,8 +139,9 @@ public:
     // (and its right) when a world exists, the file dialog, the optional
     // validation, then ReplaceWorld and LoadWorldInfo; every failure shown.
     bool UploadWorldZip();
-    // The archive's names checked (unreadable archives and names leaving the
-    // folder refused; with Validate, the verdict must be valid), then
+    // The right to delete the world when there is one, the archive's names
+    // checked (unreadable archives and names leaving the folder refused; with
+    // Validate, the verdict must be valid), then
     // ReplaceWorld. The refusals are reported through Prompts; the command
     // line uses it with its own prompts. True when the world was replaced.
     bool UploadWorldFrom(const QString& Archive, bool Validate);
@@ -150,7 +151,7 @@ public:
     // place; a failure leaves it as it was and carries the reason.
     TResult<> ReplaceWorld(const QString& Archive);
 
-    // The progress window of uploads and downloads; none when null.
+    // The progress of uploads and downloads; when null, the transfer's own.
     ITransferProgress* Progress = nullptr;
 
     // The titles and texts of the page's messages.
