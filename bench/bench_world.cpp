@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
         QStringLiteral(
             "cd ~/Servers/lobby && rm -rf world && mkdir -p world/region world/DIM-1/region "
             "world/DIM1/region world/playerdata world/datapacks && cd world && "
-            "for i in $(seq 1 %1); do d=region; [ $((i %% 5)) = 0 ] && d=DIM-1/region; "
-            "[ $((i %% 11)) = 0 ] && d=DIM1/region; head -c 1048576 /dev/urandom > "
+            "for i in $(seq 1 %1); do d=region; [ $((i % 5)) = 0 ] && d=DIM-1/region; "
+            "[ $((i % 11)) = 0 ] && d=DIM1/region; head -c 1048576 /dev/urandom > "
             "$d/r.$i.0.mca; done && head -c 4000 /dev/urandom > level.dat && "
             "for i in $(seq 1 20); do head -c 3000 /dev/urandom > playerdata/p$i.dat; done && "
             "touch datapacks/a.zip datapacks/b.zip")
