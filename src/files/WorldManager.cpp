@@ -243,18 +243,8 @@ bool TWorldManager::LoadWorldInfo() {
     return true;
 }
 
-void TWorldManager::DeleteWorldPart(int Index) {
+bool TWorldManager::DeleteWorldPart(int Index) {
     if (Index < 0 || Index >= static_cast<int>(Parts.size()) || !FSession.Servers.HasSelection())
-        return;
-    QStringList folders;
-    for (const char* folder : Parts[Index].Folders) folders << Folder(folder).Text();
-    QString data;
-    (void)RunBounded(FSession.Runner, FormatS(RemoveFormat, {folders.join(QLatin1Char(' '))}), data,
-                     false);
-}
-
-bool TWorldManager::DeleteParts(int Part) {
-    if (Part < 0 || Part >= static_cast<int>(Parts.size()) || !FSession.Servers.HasSelection())
         return false;
     RequireRight(TGuardedAction::DeleteWorld);
     if (RunsNow()) return Refuse(QStringLiteral("Delete World"), RunningRefusedText);
@@ -262,8 +252,8 @@ bool TWorldManager::DeleteParts(int Part) {
     // first) in one command, under the host lock with the server's session
     // checked, so that no start comes in between.
     QStringList folders;
-    const int last = Part == WorldPartEverything ? static_cast<int>(Parts.size()) - 1 : Part;
-    for (int index = Part; index <= last; ++index)
+    const int last = Index == WorldPartEverything ? static_cast<int>(Parts.size()) - 1 : Index;
+    for (int index = Index; index <= last; ++index)
         for (const char* folder : Parts[index].Folders) folders << Folder(folder).Text();
     const QString id = FSession.Servers.CurrentServer().UXID;
     const TCommandResult result = FSession.Runner.Execute(
@@ -288,7 +278,7 @@ bool TWorldManager::DeleteWorld() {
             QStringLiteral("Are you sure?"),
             FormatS(QStringLiteral("Delete the %S?"), {QString::fromLatin1(Parts[FPart].Text)})))
         return false;
-    const bool done = DeleteParts(FPart);
+    const bool done = DeleteWorldPart(FPart);
     LoadWorldInfo();
     return done;
 }

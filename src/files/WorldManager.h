@@ -112,16 +112,15 @@ public:
     int SelectedPart() const { return FPart; }
     void SetSelectedPart(int Part) { FPart = Part; }
 
-    // Removes the folders of one entry (0 to 7) with one host command; a
-    // folder that is missing or cannot be removed is passed over. Entry 0
-    // alone removes "world/".
-    void DeleteWorldPart(int Index);
-    // Removes what the entry Part stands for: for "Everything" the folders of
-    // every entry, for any other entry its own. Checks the right and refuses
-    // while the server runs; no question. True when it ran.
-    bool DeleteParts(int Part);
+    // Removes what the entry Index (0 to 7) stands for with one host command:
+    // for "Everything" the folders of every entry, "world/" first, for any
+    // other entry its own. A folder that is missing or cannot be removed is
+    // passed over. Checks the right and refuses while the server runs (the
+    // host checks the server's session under its lock); no question. True
+    // when the command ran.
+    bool DeleteWorldPart(int Index);
     // "Delete World": the right, the administrator check, "Delete the %S?",
-    // DeleteParts, LoadWorldInfo. True when the folders were removed.
+    // DeleteWorldPart, LoadWorldInfo. True when the folders were removed.
     bool DeleteWorld();
 
     // "Download World": the right, the save dialog (".zip" appended), then

@@ -174,7 +174,7 @@ TEST_F(WorldHost, EachDeletionEntryRemovesExactlyItsFolders) {
         HostShell(Q("rm -rf ~/Servers/lobby/* && ") + Q(FullTree));
         HostShell(Q(c.Setup));
         const QStringList before = folders();
-        ASSERT_TRUE(world.DeleteParts(c.Part));
+        ASSERT_TRUE(world.DeleteWorldPart(c.Part));
         QStringList expected;
         const QStringList gone = Q(c.Gone).split(Q(" "));
         for (const QString& f : before) {
@@ -208,6 +208,16 @@ TEST_F(WorldHost, EachDeletionEntryRemovesExactlyItsFolders) {
               Q("world/DIM1\n"));
     EXPECT_EQ(world.Sizes().Nether, 0);
     EXPECT_TRUE(Prompts.AllAnswered());
+
+    // The host refuses while the server's session runs, whatever the client
+    // last saw.
+    HostShell(Q("tmux new-session -d -s worldtest 'sleep 600'"));
+    const QString running = Tree();
+    Prompts.Calls.clear();
+    Prompts.QueueOk();
+    EXPECT_FALSE(world.DeleteWorldPart(WorldPartEverything));
+    EXPECT_EQ(Calls(Prompts), Q("Delete World | ") + TWorldManager::RunningRefusedText);
+    EXPECT_EQ(Tree(), running);
 }
 
 // The download holds the files of "world/" at its root, dot-files included,

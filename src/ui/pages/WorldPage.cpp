@@ -145,6 +145,7 @@ WorldPage::WorldPage(const PageContext& Context, QWidget* Parent)
     FDatapacks->setAccessibleName(QStringLiteral("Installed data packs"));
     FDatapacks->setSelectionMode(QAbstractItemView::NoSelection);
     FDatapacks->setAlternatingRowColors(true);
+    FDatapacks->setStyleSheet(QStringLiteral("QListWidget::item { padding: 3px 2px; }"));
     packsLayout->addWidget(FDatapacks, 1);
     FTabs->addTab(packs, QStringLiteral("Data Packs (view only)"));
 
