@@ -28,4 +28,5 @@ for delay in 0 25; do
   if [ "$large" = --large ]; then sizes+=(--size 100); fi
   run bench_cli --delay "$delay" "${sizes[@]}"
   run bench_editor --delay "$delay"
+  if [ "$large" = --large ]; then run bench_world --delay "$delay"; fi
 done

@@ -18,6 +18,7 @@ std::span<const TCommandInfo> ConfigCommands();     // config
 std::span<const TCommandInfo> LifecycleCommands();  // software, start, stop, ...
 std::span<const TCommandInfo> ConsoleCommands();    // console, send, players
 std::span<const TCommandInfo> AddonCommands();      // addons, addon
+std::span<const TCommandInfo> WorldCommands();      // world
 std::span<const TCommandInfo> AccessCommands();     // key, access
 
 // The Make of a command that takes no sub-word.

@@ -34,8 +34,10 @@ QStringList ScriptedPrompts::OpenFiles(const QString& Title, const QString& Filt
 }
 
 std::optional<QString> ScriptedPrompts::SaveFile(const QString& Title, const QString& Filter,
-                                                 const QString&) {
-    return Next<std::optional<QString>>({QStringLiteral("save"), Title, Filter});
+                                                 const QString& DefaultName) {
+    return Next<std::optional<QString>>({QStringLiteral("save"), Title, Filter,
+                                         TMsgKind::Information, TMsgButtons::Ok, false,
+                                         DefaultName});
 }
 
 void ScriptedPrompts::SetClipboardText(const QString& Text) {

@@ -23,7 +23,7 @@ public:
         TMsgKind Kind = TMsgKind::Information;
         TMsgButtons Buttons = TMsgButtons::Ok;
         bool Secret = false;          // an input box that masks what is typed
-        QString Default = QString();  // an input box's preset text
+        QString Default = QString();  // an input box's preset text, a save dialog's name
     };
     using Answer = std::variant<TMsgResult, std::optional<QString>, QStringList>;
 

@@ -6,6 +6,7 @@
 #include "ui/pages/PlayersPage.h"
 #include "ui/pages/ServerPage.h"
 #include "ui/pages/SoftwarePage.h"
+#include "ui/pages/WorldPage.h"
 
 namespace korvath::ui {
 
@@ -15,8 +16,8 @@ QList<ServerPage*> CreateServerPages(const PageContext& Context, QWidget* Parent
     return {
         new InformationPage(Context, Parent),  console,
         new ConfigEditorPage(Context, Parent), new PlayersPage(Context, console->Console(), Parent),
-        new AddonsPage(Context, Parent),       new SoftwarePage(Context, Parent),
-        new ManagementPage(Context, Parent),
+        new AddonsPage(Context, Parent),       new WorldPage(Context, Parent),
+        new SoftwarePage(Context, Parent),     new ManagementPage(Context, Parent),
     };
 }
 
