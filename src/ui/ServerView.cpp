@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +34,17 @@ ServerView::ServerView(const PageContext& Context, QWidget* Parent)
     FTabs = new QTabWidget(FServerView);
     FTabs->setObjectName(QStringLiteral("serverPages"));
     FTabs->setDocumentMode(true);
+    // Eight pages fit the designed width side by side only with tabs a little
+    // narrower than the style's own.
+    FTabs->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: 5px 8px; margin-right: 2px; color: %1; "
+                       "background: %2; border: 1px solid %3; border-bottom: none; "
+                       "border-top-left-radius: 4px; border-top-right-radius: 4px; }"
+                       "QTabBar::tab:selected { color: %4; background: %5; border-color: %6; }"
+                       "QTabBar::tab:hover:!selected { background: %7; }")
+            .arg(Colors::Dim.name(), Colors::Button.name(), Colors::Light.name(),
+                 Colors::Text.name(), Colors::RowSelected.name(), Colors::Accent.name(),
+                 Colors::Midlight.name()));
     FContext.ShowServerInformation = [this] { ShowServerInformation(); };
     FPages = CreateServerPages(FContext, FTabs);
     for (ServerPage* page : FPages) FTabs->addTab(page->Widget(), page->Caption());
