@@ -22,18 +22,7 @@ using namespace korvath;
 
 namespace {
 
-class CliAddons : public test::FreshHostTest {
-protected:
-    void SetUp() override {
-        FreshHostTest::SetUp();
-        if (Host == nullptr) return;
-        test::InstallStandin();
-        test::MakeDemoServers();
-    }
-    void TearDown() override {
-        if (Host != nullptr) test::StopAllServers();
-    }
-};
+class CliAddons : public test::DemoServersTest {};
 
 }  // namespace
 

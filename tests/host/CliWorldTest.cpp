@@ -24,18 +24,7 @@ using namespace korvath;
 
 namespace {
 
-class CliWorld : public test::FreshHostTest {
-protected:
-    void SetUp() override {
-        FreshHostTest::SetUp();
-        if (Host == nullptr) return;
-        test::InstallStandin();
-        test::MakeDemoServers();
-    }
-    void TearDown() override {
-        if (Host != nullptr) test::StopAllServers();
-    }
-};
+class CliWorld : public test::DemoServersTest {};
 
 }  // namespace
 

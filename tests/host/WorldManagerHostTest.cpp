@@ -4,13 +4,13 @@
 
 #include "HostTree.h"
 #include "ScriptedPrompts.h"
+#include "SessionOnHost.h"
 #include "TestHost.h"
 #include "TestText.h"
 #include "ZipMaker.h"
 #include "files/WorldManager.h"
 #include "host/SilentAbort.h"
 #include "session/ClientSession.h"
-#include "ssh/SshExec.h"
 
 using korvath::test::HostShell;
 using korvath::test::Q;
@@ -37,15 +37,7 @@ protected:
     void SetUp() override {
         FreshHostTest::SetUp();
         if (Host == nullptr) return;
-        Session.Runner.SshSession = test::ConnectTestSession(*Host);
-        Session.Runner.SshExec = CreateSshExec(Session.Runner.SshSession);
-        TServer lobby;
-        lobby.Name = Q("Lobby");
-        lobby.UXID = Q("worldtest");
-        lobby.Folder = Q("lobby");
-        lobby.Avalabile = true;
-        Session.Servers.Servers.append(lobby);
-        Session.Servers.SelectedServer = 0;
+        test::UseTestHostServer(Session, *Host, Q("Lobby"), Q("worldtest"), Q("lobby"));
         Session.WireActions(Prompts, [this] { return Confirmed; });
         HostShell(Q("mkdir -p ~/Servers/lobby"));
     }

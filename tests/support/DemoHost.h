@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "HostTree.h"
+
 namespace korvath {
 class THexTransfer;
 }
@@ -36,5 +38,20 @@ void MakeDemoServers();
 
 // Stops every tmux session of the test account.
 void StopAllServers();
+
+// A test on the demo servers of a freshly prepared test host (see
+// MakeDemoServers), every server stopped again afterwards.
+class DemoServersTest : public FreshHostTest {
+protected:
+    void SetUp() override {
+        FreshHostTest::SetUp();
+        if (Host == nullptr) return;
+        InstallStandin();
+        MakeDemoServers();
+    }
+    void TearDown() override {
+        if (Host != nullptr) StopAllServers();
+    }
+};
 
 }  // namespace korvath::test

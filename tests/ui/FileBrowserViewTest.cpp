@@ -8,10 +8,10 @@
 
 #include "HostTree.h"
 #include "ScriptedPrompts.h"
+#include "SessionOnHost.h"
 #include "TestHost.h"
 #include "UiTestSupport.h"
 #include "session/ClientSession.h"
-#include "ssh/SshExec.h"
 #include "ui/Theme.h"
 #include "ui/pages/FileBrowserView.h"
 
@@ -76,14 +76,7 @@ private slots:
               "mkdir lobby/many && cd lobby/many && mkdir d-{0001..0100} && "
               "seq -f 'entry-%05g.dat' 9900 | xargs touch"));
         state = std::make_unique<TClientSession>();
-        state->Runner.SshSession = test::ConnectTestSession(*host);
-        state->Runner.SshExec = CreateSshExec(state->Runner.SshSession);
-        TServer lobby;
-        lobby.Name = Q("Lobby");
-        lobby.UXID = Q("lobby");
-        lobby.Folder = Q("lobby");
-        state->Servers.Servers.append(lobby);
-        state->Servers.SelectedServer = 0;
+        test::UseTestHostServer(*state, *host, Q("Lobby"), Q("lobby"), Q("lobby"));
         prompts = std::make_unique<test::ScriptedPrompts>();
         view = std::make_unique<ui::FileBrowserView>(*state, *prompts);
         view->Authenticate = [this] {
