@@ -459,6 +459,13 @@ private:
                         arrived = true;
                         continue;
                     }
+                    // libssh2 1.10 also answers 0 when nothing came for this
+                    // stream yet (data of the other one waiting, say): only
+                    // with the host's end of the channel is it the end.
+                    if (n == 0 && libssh2_channel_eof(FChannel) == 0) {
+                        RaiseOnLinkFailure(n);
+                        break;
+                    }
                     RaiseOnLinkFailure(n);
                     // The shell is gone: before the start mark the command
                     // never ran; after it, its outcome is lost.

@@ -151,8 +151,11 @@ private:
                     if (n == LIBSSH2_ERROR_EAGAIN) break;
                     CheckLibSsh2Result(static_cast<int>(n), FSession.get(),
                                        QStringLiteral("libssh2_channel_read_ex"));
-                    if (n == 0) {  // the host closed its side: end of this stream
-                        ended = true;
+                    if (n == 0) {
+                        // The host closed its side: the end of this stream.
+                        // libssh2 1.10 also answers 0 when nothing came for
+                        // this stream yet; only the channel's end says it ended.
+                        if (libssh2_channel_eof(channel) != 0) ended = true;
                         break;
                     }
                     if (out.size() + err.size() + n > Limit) RaiseOutputLimit(Limit);

@@ -79,7 +79,9 @@ bool TSshStream::Drain(const TStreamSink* Sink, int64_t Budget, int64_t& Moved) 
         if (n == LIBSSH2_ERROR_EAGAIN) break;
         CheckLibSsh2Result(static_cast<int>(n), FSession.get(), ReadApi);
         if (n == 0) {
-            FErrEnded = true;
+            // libssh2 1.10 also answers 0 when nothing came for this stream
+            // yet; only the channel's end says it ended.
+            if (libssh2_channel_eof(FChannel) != 0) FErrEnded = true;
             break;
         }
         const qsizetype room = StreamErrOutputLimit - FErrOutput.size();
@@ -91,7 +93,7 @@ bool TSshStream::Drain(const TStreamSink* Sink, int64_t Budget, int64_t& Moved) 
         if (n == LIBSSH2_ERROR_EAGAIN) break;
         CheckLibSsh2Result(static_cast<int>(n), FSession.get(), ReadApi);
         if (n == 0) {
-            FOutEnded = true;
+            if (libssh2_channel_eof(FChannel) != 0) FOutEnded = true;
             break;
         }
         if (Sink != nullptr) (*Sink)(QByteArrayView(FBuffer.data(), n));
