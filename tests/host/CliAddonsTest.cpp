@@ -174,17 +174,12 @@ TEST_F(CliAddons, CommandLineFollowsTheAccountsRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TAccess rules;
-        rules.UserID = Q("erin");
         TServerAccess lobby;
         lobby.ServerID = Q("lobby");
         lobby.ViewServer = true;
         lobby.PagesAccess = c.Pages;
         lobby.SettingsAccess = c.Held;
-        rules.AddServer(lobby);
-        HostShell(QStringLiteral("printf '%s' %1 > %2")
-                      .arg(rules.ToString(Q("e-pw"), false, TCredentials()),
-                           TAccount{Q("erin"), true, false}.GetFileName().Text()));
+        test::WriteHostAccount(Q("erin"), Q("e-pw"), lobby);
         const test::TCliResult r = test::RunCli(conn + c.Args);
         EXPECT_EQ(r.Code, 1);
         EXPECT_EQ(r.Err, Q("korvath-cli: Access error: ") + Q(c.Err) + Q("\n"));

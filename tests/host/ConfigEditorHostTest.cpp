@@ -384,17 +384,12 @@ TEST_F(ConfigEditorHost, CommandLineFollowsTheAccountsRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TAccess rules;
-        rules.UserID = Q("erin");
         TServerAccess creative;
         creative.ServerID = Q("creative");
         creative.ViewServer = c.View;
         creative.PagesAccess = c.Pages;
         creative.SettingsAccess = c.Actions;
-        rules.AddServer(creative);
-        test::HostShell(QStringLiteral("printf '%s' %1 > %2")
-                            .arg(rules.ToString(Q("e-pw"), false, TCredentials()),
-                                 TAccount{Q("erin"), true, false}.GetFileName().Text()));
+        test::WriteHostAccount(Q("erin"), Q("e-pw"), creative);
         const test::TCliResult r = test::RunCli(conn + c.Args);
         EXPECT_EQ(r.Code, c.Code) << r.Err.toStdString();
         EXPECT_EQ(r.Err, Q(c.Error));

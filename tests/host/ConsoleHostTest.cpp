@@ -623,17 +623,12 @@ TEST_F(ConsoleHost, CommandLinePlayerEditsFollowTheAccountsRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TAccess rules;
-        rules.UserID = Q("erin");
         TServerAccess server;
         server.ServerID = ID;
         server.ViewServer = true;
         server.PagesAccess = {TServPageAccess::Players};
         server.SettingsAccess = c.Actions;
-        rules.AddServer(server);
-        HostShell(QStringLiteral("printf '%s' %1 > %2")
-                      .arg(rules.ToString(Q("e-pw"), false, TCredentials()),
-                           TAccount{Q("erin"), true, false}.GetFileName().Text()));
+        test::WriteHostAccount(Q("erin"), Q("e-pw"), server);
         const test::TCliResult r =
             test::RunCli(conn + QStringList{Q("player"), ID, Q(c.Edit), Q(c.List), Q("Steve")});
         EXPECT_EQ(r.Code, c.Code) << r.Err.toStdString();

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "access/Accounts.h"
 #include "access/Credentials.h"
 #include "access/IniFile.h"
 #include "access/LoginFiles.h"
@@ -108,6 +109,15 @@ QStringList CliAccessConnection(const TTestHost& Host, const QString& DataRoot,
     if (!saved) return {};
     return {QStringLiteral("--known-hosts"), QDir(DataRoot).filePath(QStringLiteral("known_hosts")),
             QStringLiteral("--accept-new-host-key"), QStringLiteral("--settings-dir"), folder};
+}
+
+void WriteHostAccount(const QString& UserID, const QString& Password, const TServerAccess& Server) {
+    TAccess rules;
+    rules.UserID = UserID;
+    rules.AddServer(Server);
+    HostShell(QStringLiteral("printf '%s' %1 > %2")
+                  .arg(rules.ToString(Password, false, TCredentials()),
+                       TAccount{UserID, true, false}.GetFileName().Text()));
 }
 
 }  // namespace korvath::test

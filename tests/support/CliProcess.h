@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "TestHost.h"
+#include "access/AccessRules.h"
 
 namespace korvath::test {
 
@@ -30,6 +31,10 @@ TCliResult RunCliOnTerminal(const QStringList& Args);
 // without a question.
 QStringList CliConnection(const TTestHost& Host, const QString& KnownHostsFile,
                           const QString& PasswordFile = QString());
+
+// Writes on the test host the enabled account UserID with Password whose
+// rules are Server alone (its ID, view flag, pages and actions).
+void WriteHostAccount(const QString& UserID, const QString& Password, const TServerAccess& Server);
 
 // Signs korvath-cli in to the test host through an access file of the
 // account UserID (whose file on the host the test makes) with Password,
