@@ -181,7 +181,9 @@ std::optional<QString> TCliPrompts::InputBox(const QString& Title, const QString
     return AskOnTerminal(Title, Prompt);
 }
 
-QStringList TCliPrompts::OpenFiles(const QString& Title, const QString& Filter, bool Multiple) {
+QStringList TCliPrompts::OpenFiles(const QString& Title, const QString& Filter, bool Multiple,
+                                   const QString& DefaultName) {
+    (void)DefaultName;
     (void)Title;
     (void)Filter;
     (void)Multiple;

@@ -340,8 +340,9 @@ bool TWorldManager::UploadWorldZip() {
         // remove it is needed all the same.
         RequireRight(TGuardedAction::UploadWorldDeleteCurrent);
     }
-    const QStringList chosen = FPrompts.OpenFiles(QStringLiteral("Upload minecraft world"),
-                                                  QStringLiteral("Zip Files|*.zip"), false);
+    const QStringList chosen =
+        FPrompts.OpenFiles(QStringLiteral("Upload minecraft world"),
+                           QStringLiteral("Zip Files|*.zip"), false, QStringLiteral("world.zip"));
     if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
     const bool validate = FPrompts.AskYesNo(QStringLiteral("Validate world file?"),
                                             QStringLiteral("Would you like to validate the world "

@@ -20,7 +20,10 @@ public:
     // The entered text, or nothing when the user cancelled.
     virtual std::optional<QString> InputBox(const QString& Title, const QString& Prompt,
                                             const QString& Default, bool Secret = false) = 0;
-    virtual QStringList OpenFiles(const QString& Title, const QString& Filter, bool Multiple) = 0;
+    // The chosen files, none when cancelled; DefaultName is the name the
+    // dialog starts with.
+    virtual QStringList OpenFiles(const QString& Title, const QString& Filter, bool Multiple,
+                                  const QString& DefaultName = QString()) = 0;
     virtual std::optional<QString> SaveFile(const QString& Title, const QString& Filter,
                                             const QString& DefaultName) = 0;
     virtual void SetClipboardText(const QString& Text) = 0;

@@ -9,6 +9,18 @@
 
 namespace korvath::ui {
 
+QString QtPrompts::QtFilter(const QString& Filter) {
+    if (!Filter.contains(QLatin1Char('|'))) return Filter;
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns =
+            parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        filters.append(QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.trimmed()));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
 TMsgResult QtPrompts::MessageBox(const QString& Title, const QString& Text, TMsgKind Kind,
                                  TMsgButtons Buttons) {
     QMessageBox box(FOwner.data());
@@ -51,15 +63,19 @@ std::optional<QString> QtPrompts::InputBox(const QString& Title, const QString& 
     return text;
 }
 
-QStringList QtPrompts::OpenFiles(const QString& Title, const QString& Filter, bool Multiple) {
-    if (Multiple) return QFileDialog::getOpenFileNames(FOwner.data(), Title, QString(), Filter);
-    const QString file = QFileDialog::getOpenFileName(FOwner.data(), Title, QString(), Filter);
+QStringList QtPrompts::OpenFiles(const QString& Title, const QString& Filter, bool Multiple,
+                                 const QString& DefaultName) {
+    if (Multiple)
+        return QFileDialog::getOpenFileNames(FOwner.data(), Title, DefaultName, QtFilter(Filter));
+    const QString file =
+        QFileDialog::getOpenFileName(FOwner.data(), Title, DefaultName, QtFilter(Filter));
     return file.isEmpty() ? QStringList() : QStringList{file};
 }
 
 std::optional<QString> QtPrompts::SaveFile(const QString& Title, const QString& Filter,
                                            const QString& DefaultName) {
-    const QString file = QFileDialog::getSaveFileName(FOwner.data(), Title, DefaultName, Filter);
+    const QString file =
+        QFileDialog::getSaveFileName(FOwner.data(), Title, DefaultName, QtFilter(Filter));
     if (file.isEmpty()) return std::nullopt;
     return file;
 }

@@ -167,7 +167,9 @@ TEST_F(EditedFileHost, AsksBeforeWritingOverAChangeOnTheHost) {
                                         bool) override {
             return std::nullopt;
         }
-        QStringList OpenFiles(const QString&, const QString&, bool) override { return {}; }
+        QStringList OpenFiles(const QString&, const QString&, bool, const QString&) override {
+            return {};
+        }
         std::optional<QString> SaveFile(const QString&, const QString&, const QString&) override {
             return std::nullopt;
         }

@@ -29,8 +29,10 @@ std::optional<QString> ScriptedPrompts::InputBox(const QString& Title, const QSt
                                          TMsgKind::Information, TMsgButtons::Ok, Secret, Default});
 }
 
-QStringList ScriptedPrompts::OpenFiles(const QString& Title, const QString& Filter, bool) {
-    return Next<QStringList>({QStringLiteral("open"), Title, Filter});
+QStringList ScriptedPrompts::OpenFiles(const QString& Title, const QString& Filter, bool,
+                                       const QString& DefaultName) {
+    return Next<QStringList>({QStringLiteral("open"), Title, Filter, TMsgKind::Information,
+                              TMsgButtons::Ok, false, DefaultName});
 }
 
 std::optional<QString> ScriptedPrompts::SaveFile(const QString& Title, const QString& Filter,

@@ -43,7 +43,8 @@ public:
                           TMsgButtons Buttons) override;
     std::optional<QString> InputBox(const QString& Title, const QString& Prompt,
                                     const QString& Default, bool Secret) override;
-    QStringList OpenFiles(const QString& Title, const QString& Filter, bool Multiple) override;
+    QStringList OpenFiles(const QString& Title, const QString& Filter, bool Multiple,
+                          const QString& DefaultName) override;
     std::optional<QString> SaveFile(const QString& Title, const QString& Filter,
                                     const QString& DefaultName) override;
     void SetClipboardText(const QString& Text) override;

@@ -49,6 +49,28 @@ private slots:
         QVERIFY(answer.has_value());
         QCOMPARE(*answer, QStringLiteral("typed"));
     }
+
+    // The core's "description|patterns" filters become Qt's; Qt's own pass.
+    void filtersReachTheDialogInQtsForm_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one") << "Zip Files|*.zip"
+                             << "Zip Files (*.zip)";
+        QTest::newRow("two") << "Access Files|*.access|All files|*.*"
+                             << "Access Files (*.access);;All files (*.*)";
+        QTest::newRow("patterns") << "Pictures|*.png;*.jpg"
+                                  << "Pictures (*.png *.jpg)";
+        QTest::newRow("qt form") << "Zip Files (*.zip)"
+                                 << "Zip Files (*.zip)";
+        QTest::newRow("none") << ""
+                              << "";
+    }
+
+    void filtersReachTheDialogInQtsForm() {
+        QFETCH(QString, filter);
+        QFETCH(QString, expected);
+        QCOMPARE(ui::QtPrompts::QtFilter(filter), expected);
+    }
 };
 
 QTEST_MAIN(QtPromptsTest)

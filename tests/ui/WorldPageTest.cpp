@@ -159,6 +159,8 @@ private Q_SLOTS:
         QTest::mouseClick(w->Named<QPushButton>(QStringLiteral("Upload World")), Qt::LeftButton);
         QVERIFY(w->prompts.AllAnswered());
         QCOMPARE(w->prompts.Calls.size(), size_t(4));
+        QCOMPARE(w->prompts.Calls[2].What, QStringLiteral("open"));
+        QCOMPARE(w->prompts.Calls[2].Default, QStringLiteral("world.zip"));
         QCOMPARE(test::HostShell(QStringLiteral("cat ~/Servers/lobby/world/level.dat")),
                  QStringLiteral("level"));
         QVERIFY(w->prompts.Unexpected.isEmpty());
