@@ -123,7 +123,7 @@ private Q_SLOTS:
             ui::SecurityLoginDialog security(client.signIn());
             security.show();
             test::SaveShot(security, "login-security");
-            ui::SplashWindow splash(QStringLiteral("0.1.0"));
+            ui::SplashWindow splash(QStringLiteral("1.10.1.0"));
             splash.show();
             splash.SetSplashStep(QStringLiteral("Logging in"));
             test::SaveShot(splash, "splash");
