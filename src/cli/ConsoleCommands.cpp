@@ -12,6 +12,7 @@ namespace korvath::cli {
 namespace {
 
 const QString FollowOption = QStringLiteral("--follow");
+const QString LastLogOption = QStringLiteral("--last-log");
 
 // A line tmux refused to type, and a console that could not be read.
 QString NotSent(const QString& Reason) {
@@ -67,18 +68,21 @@ protected:
 class TConsoleCommand final : public TConsoleServerCommand {
 protected:
     QString ArgumentsError(const QStringList& Args) const override {
-        if (Args.size() == 1 && Args.first() != FollowOption) return {};
-        if (Args.size() == 2 && Args.indexOf(FollowOption) >= 0 &&
-            Args.lastIndexOf(FollowOption) == Args.indexOf(FollowOption))
-            return {};
-        return QStringLiteral("console takes a server ID and optionally --follow");
+        const auto option = [](const QString& A) {
+            return A == FollowOption || A == LastLogOption;
+        };
+        if (Args.size() == 1 && !option(Args.first())) return {};
+        if (Args.size() == 2 && option(Args.first()) != option(Args.last())) return {};
+        return QStringLiteral("console takes a server ID and optionally --follow or --last-log");
     }
     std::optional<int> Prepare(const QStringList& Args) override {
         FFollow = Args.contains(FollowOption);
+        FLastLog = Args.contains(LastLogOption);
         return std::nullopt;
     }
     QString ServerID(const QStringList& Args) const override {
-        return Args.first() != FollowOption ? Args.first() : Args.last();
+        return Args.first() != FollowOption && Args.first() != LastLogOption ? Args.first()
+                                                                             : Args.last();
     }
     int RunOnConsole(TClientSession& Session, const QStringList& Args) override {
         (void)Args;
@@ -90,6 +94,16 @@ protected:
                 text.remove(0, 1);
             if (!text.isEmpty()) PrintOut(text + QLatin1Char('\n'));
         };
+        // A stopped server has no console to print, only the log of its last run.
+        if (FLastLog) {
+            if (const TResult<> shown = FConsole->ShowLastLog(); !shown)
+                return Failure(shown.Error());
+            return ExitOk;
+        }
+        const TServer server = Session.Servers.CurrentServer();
+        if (!server.Running())
+            return Failure(TConsole::NotRunningText + QStringLiteral(" (") + server.UXID +
+                           QStringLiteral("); --last-log prints what it wrote in its last run"));
         FConsole->CaptureConsole();
         if (!FConsole->CaptureError().isEmpty()) return Failure(NotRead(FConsole->CaptureError()));
         while (FFollow) {
@@ -104,6 +118,7 @@ protected:
 
 private:
     bool FFollow = false;
+    bool FLastLog = false;
 };
 
 // Types one line into the console, as "Run" does.
@@ -200,11 +215,13 @@ protected:
 };
 
 const TCommandInfo Commands[] = {
-    {"console", "console ID [--follow]",
+    {"console", "console ID [--follow | --last-log]",
      "print the console of the server with that ID (what the\n"
      "Console page shows); with --follow keep printing what\n"
      "is new, once a second, until interrupted; a console\n"
-     "that cannot be read is an error",
+     "that cannot be read, or a server that is not running,\n"
+     "is an error; --last-log prints the last lines of a\n"
+     "stopped server's logs/latest.log instead",
      MakeCommand<TConsoleCommand>},
     {"send", "send ID TEXT",
      "type the line TEXT into that server's console, as the\n"

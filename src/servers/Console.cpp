@@ -9,6 +9,7 @@ namespace korvath {
 const QString TConsole::OfflineText = QStringLiteral("[Info] Server is offline");
 const QString TConsole::GoneText =
     QStringLiteral("[Info] Server is offline, state update is required");
+const QString TConsole::NotRunningText = QStringLiteral("The server is not running");
 
 namespace {
 
@@ -24,6 +25,26 @@ constexpr int SessionGoneExitCode = 1;
 constexpr int MaxDropCandidates = 64;
 
 }  // namespace
+
+TConsoleLevel ConsoleLineLevel(QStringView Line) {
+    // The level closes the bracket that opens the line's head: "[time]
+    // [thread/LEVEL]:" or "[time LEVEL]:". Only the head counts, so a player
+    // who says "ERROR]" colours nothing.
+    const qsizetype colon = Line.indexOf(QStringLiteral("]:"));
+    if (colon < 0 || colon > 80) return TConsoleLevel::Plain;
+    const QStringView head = Line.left(colon);
+    qsizetype start = head.size();
+    while (start > 0 && head[start - 1].isLetter()) --start;
+    if (start == 0 || (head[start - 1] != QLatin1Char('/') && head[start - 1] != QLatin1Char(' ')))
+        return TConsoleLevel::Plain;
+    const QStringView level = head.mid(start);
+    if (level == QLatin1String("WARN") || level == QLatin1String("WARNING"))
+        return TConsoleLevel::Warning;
+    if (level == QLatin1String("ERROR") || level == QLatin1String("FATAL") ||
+        level == QLatin1String("SEVERE"))
+        return TConsoleLevel::Error;
+    return TConsoleLevel::Plain;
+}
 
 QStringView TConsole::WithoutEmptyEndLines(QStringView Text) {
     while (Text.endsWith(QLatin1Char('\n'))) Text.chop(1);
@@ -73,6 +94,7 @@ void TConsole::CaptureConsole() {
     const TServer server = FServers.CurrentServer();
     QString newText;
     if (server.Running()) {
+        FShowingLastLog = false;
         TCommandResult captured =
             FRunner.Execute(Tmux::CaptureCommand(server.UXID), {.Silent = true});
         if (captured.Succeeded()) {
@@ -94,6 +116,7 @@ void TConsole::CaptureConsole() {
         }
     } else {
         SetCaptureError(QString());
+        if (FShowingLastLog) return;
         newText = OfflineText;
         if (KeepLogs && !FConsoleText.isEmpty() && FConsoleText != newText) return;
     }
@@ -130,6 +153,8 @@ TResult<> TConsole::RunConsoleInput(QString& CommandLine) {
     const TServer server = FServers.CurrentServer();
     if (text == StartWord && !server.Running()) {
         if (StartServer) StartServer();
+    } else if (!server.Running()) {
+        return Fail(NotRunningText);
     } else if (text == TerminateWord && server.Running()) {
         if (TerminateServer) TerminateServer();
     } else {
@@ -155,10 +180,32 @@ void TConsole::HistoryDown(QString& CommandLine) {
     CommandLine = CommandHistory[CommandHistoryIndex];
 }
 
+TResult<> TConsole::ShowLastLog() {
+    if (!FServers.HasSelection()) return Fail(QStringLiteral("No server is selected"));
+    const TServer server = FServers.CurrentServer();
+    if (server.Running())
+        return Fail(QStringLiteral("The server is running: its console shows what it writes"));
+    const THostPath log =
+        server.FolderPath().Child(QStringLiteral("logs")).Child(QStringLiteral("latest.log"));
+    const TCommandResult read = FRunner.Execute(
+        QStringLiteral("tail -n %1 -- %2").arg(LastLogLines).arg(log.Text()), {.Silent = true});
+    if (!read.Succeeded()) {
+        const QString reason = read.ErrOutput.trimmed();
+        return Fail(QStringLiteral("There is no log of an earlier run (logs/latest.log): ") +
+                    (reason.isEmpty() ? read.ErrorText().trimmed() : reason));
+    }
+    FShowingLastLog = true;
+    QString text = read.Output;
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    if (text != FConsoleText) Show(text);
+    return {};
+}
+
 void TConsole::ClearConsole() {
     const bool shown = !FConsoleText.isEmpty();
     FConsoleText.clear();
     FViewLength = 0;
+    FShowingLastLog = false;
     CommandHistory = CommandHistory.mid(0, 1);
     CommandHistoryIndex = 0;
     SetCaptureError(QString());

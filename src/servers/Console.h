@@ -16,6 +16,11 @@ namespace korvath {
 // How the console's output view changes after a capture. A view applies it to
 // the text it shows; Append leaves what the view already shows in place, so
 // the user's selection and scroll position survive it.
+// The level of a console line as the game writes it ("[12:00:00] [Server
+// thread/WARN]: ...", or "[12:00:00 ERROR]: ..."), for its colour.
+enum class TConsoleLevel { Plain, Warning, Error };
+TConsoleLevel ConsoleLineLevel(QStringView Line);
+
 struct TConsoleChange {
     enum class TKind {
         Replace,  // the view shows Text instead of what it showed
@@ -39,6 +44,10 @@ public:
     static constexpr int UpdateInterval = 1000;
     static const QString OfflineText;  // "[Info] Server is offline"
     static const QString GoneText;     // "[Info] Server is offline, state update is required"
+    // What a line typed for a stopped server gets instead of going nowhere.
+    static const QString NotRunningText;  // "The server is not running"
+    // How much of the last log ShowLastLog shows: its last lines.
+    static constexpr int LastLogLines = 5000;
 
     TConsole(ICommandRunner& Runner, const TServerState& Servers, TRequireRight RequireRight)
         : FRunner(Runner), FServers(Servers), FRequireRight(std::move(RequireRight)) {}
@@ -93,7 +102,9 @@ public:
     // "Run" and the command line's Enter, with the text of the command line,
     // which it empties. Refuses without the right to run commands (the silent
     // abort, after the "Access error" box), also for an empty line. Fails when
-    // the line could not be typed into the console, with tmux's message.
+    // the line could not be typed into the console, with tmux's message, and
+    // with NotRunningText when the server is stopped (except for the word
+    // "start", which starts it).
     TResult<> RunConsoleInput(QString& CommandLine);
     // The command line's Up and Down keys: the line being shown is kept in its
     // slot, and the line shows the slot before or after it.
@@ -101,6 +112,14 @@ public:
     void HistoryDown(QString& CommandLine);
     // Empties the view, the captured text, the capture's error and the history.
     void ClearConsole();
+
+    // Shows the last LastLogLines lines of the stopped server's
+    // "logs/latest.log" (what its last run wrote) instead of the offline
+    // text, until the server runs again. Fails, leaving the view as it was,
+    // while the server runs or when there is no such log, with the reason.
+    TResult<> ShowLastLog();
+    // Whether the view shows the last log.
+    bool ShowingLastLog() const { return FShowingLastLog; }
 
     // The change that turns a view showing Old into one showing New: an append
     // when New continues Old, also after lines at its start were let go (the
@@ -119,6 +138,7 @@ private:
     QString FConsoleText;
     QString FCaptureError;
     qsizetype FViewLength = 0;
+    bool FShowingLastLog = false;
 };
 
 }  // namespace korvath

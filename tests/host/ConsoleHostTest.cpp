@@ -216,6 +216,25 @@ TEST_F(ConsoleHost, ShowsTheOfflineTextsAndKeepsLogsWhenAsked) {
     Console->ClearConsole();
     Console->CaptureConsole();
     EXPECT_EQ(Console->ConsoleText(), TConsole::OfflineText);
+
+    // A stopped server's last log stays in view until the server runs again;
+    // typing into it is refused.
+    Console->KeepLogs = false;
+    HostShell(Q("mkdir -p ~/Servers/") + Folder + Q("/logs && printf 'one\\ntwo\\n' > ~/Servers/") +
+              Folder + Q("/logs/latest.log"));
+    ASSERT_TRUE(Console->ShowLastLog().Ok());
+    EXPECT_EQ(Console->ConsoleText(), Q("one\ntwo"));
+    Console->CaptureConsole();
+    EXPECT_EQ(Console->ConsoleText(), Q("one\ntwo"));
+    QString line = Q("say hi");
+    const TResult<> typed = Console->RunConsoleInput(line);
+    EXPECT_FALSE(typed.Ok());
+    EXPECT_EQ(typed.Error(), TConsole::NotRunningText);
+    Start();
+    EXPECT_FALSE(Console->ShowLastLog().Ok());
+    Console->CaptureConsole();
+    EXPECT_FALSE(Console->ShowingLastLog());
+    EXPECT_NE(Console->ConsoleText(), Q("one\ntwo"));
 }
 
 // What tmux refuses to type, and a scroll-back too large to read: failures
@@ -287,10 +306,26 @@ TEST_F(ConsoleHost, CommandLineClientReadsAndTypesIntoTheConsole) {
         test::CliConnection(*Host, knownHosts.filePath(Q("known_hosts")), Host->PasswordFile);
     const auto cli = [&conn](const QStringList& Args) { return test::RunCli(conn + Args); };
 
-    // A stopped server: the offline text; nothing can be typed into it.
+    // A stopped server: no console, but the log of its last run; nothing can
+    // be typed into it.
     test::TCliResult r = cli({Q("console"), ID});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Out, QString());
+    EXPECT_TRUE(r.Err.startsWith(Q("korvath-cli: ") + TConsole::NotRunningText))
+        << r.Err.toStdString();
+    r = cli({Q("console"), ID, Q("--last-log")});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(r.Err.contains(Q("There is no log of an earlier run (logs/latest.log)")))
+        << r.Err.toStdString();
+    HostShell(Q("mkdir -p ~/Servers/") + Folder +
+              Q("/logs && seq -f '[00:00:00] [Server thread/INFO]: line %g' 1 6000 > ~/Servers/") +
+              Folder + Q("/logs/latest.log"));
+    r = cli({Q("console"), Q("--last-log"), ID});
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
-    EXPECT_EQ(r.Out, TConsole::OfflineText + QLatin1Char('\n'));
+    EXPECT_TRUE(r.Out.startsWith(Q("[00:00:00] [Server thread/INFO]: line 1001\n")));
+    EXPECT_TRUE(r.Out.endsWith(Q("line 6000\n")));
+    EXPECT_EQ(r.Out.count(QLatin1Char('\n')), TConsole::LastLogLines);
+    EXPECT_EQ(cli({Q("console"), ID, Q("--last-log"), Q("--follow")}).Code, 2);
     r = cli({Q("send"), ID, Q("say hi")});
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err, Q("korvath-cli: ") + ID + Q(" is not running\n"));

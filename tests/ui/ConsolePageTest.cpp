@@ -6,7 +6,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <QLabel>
 #include <QListView>
@@ -149,6 +151,77 @@ private Q_SLOTS:
         test::HostShell(QStringLiteral(
             "for i in $(seq 100); do tmux has-session -t '=lobby' 2>/dev/null && exit 0; "
             "sleep 0.1; done; exit 1"));
+        QCOMPARE(w->prompts.Unexpected, QStringList());
+    }
+
+    // Ctrl+F finds text in the output; a stopped server's last log can be
+    // shown, its WARN and ERROR lines coloured; a line typed for it is told
+    // that the server is not running.
+    void findsColoursAndShowsTheLastLog() {
+        auto w = SignedIn();
+        QVERIFY(w && w->page && w->tabs);
+        OpenConsole(*w, "survival");
+        QPlainTextEdit* output = w->page->outputView();
+        QLineEdit* line = w->page->commandLine();
+        for (const char* said : {"say needle one", "say needle two"}) {
+            line->setText(QString::fromUtf8(said));
+            QTest::keyClick(line, Qt::Key_Return);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(output->toPlainText().contains(QStringLiteral("needle two")),
+                                 10000);
+        const int places = static_cast<int>(output->toPlainText().count(QStringLiteral("needle")));
+        output->setFocus();
+        QTest::keyClick(output, Qt::Key_F, Qt::ControlModifier);
+        QLineEdit* find = w->page->findField();
+        QVERIFY(find->isVisible());
+        QTRY_VERIFY(find->hasFocus());
+        QTest::keyClicks(find, QStringLiteral("needle"));
+        auto* result = w->page->findChild<QLabel*>(QStringLiteral("findResult"));
+        QCOMPARE(result->text(), QStringLiteral("%1 matches").arg(places));
+        QCOMPARE(output->extraSelections().size(), places);
+        QCOMPARE(output->textCursor().selectedText(), QStringLiteral("needle"));
+        const int first = output->textCursor().position();
+        QTest::keyClick(find, Qt::Key_Return);
+        QVERIFY(output->textCursor().position() > first);
+        QTest::keyClick(find, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(output->textCursor().position(), first);
+        test::SaveShot(w->window(), "console-search");
+        QTest::keyClick(find, Qt::Key_Escape);
+        QVERIFY(!find->isVisible());
+        QVERIFY(output->extraSelections().isEmpty());
+
+        // The stopped "creative": its last log, coloured by level.
+        test::HostShell(QStringLiteral(
+            "mkdir -p ~/Servers/creative-build/logs && printf '%s\\n' '[10:00:00] [Server "
+            "thread/INFO]: Starting' '[10:00:01] [Server thread/WARN]: Can'\\''t keep up!' "
+            "'[10:00:02] [Server thread/ERROR]: Encountered an unexpected exception' > "
+            "~/Servers/creative-build/logs/latest.log"));
+        OpenConsole(*w, "creative");
+        QCOMPARE(output->toPlainText(), TConsole::OfflineText);
+        auto* lastLog = w->page->findChild<QPushButton*>(QStringLiteral("lastLogButton"));
+        QVERIFY(lastLog->isVisible());
+        QCOMPARE(lastLog->accessibleName(), QStringLiteral("Show last log"));
+        QTest::mouseClick(lastLog, Qt::LeftButton);
+        QVERIFY(output->toPlainText().startsWith(QStringLiteral("[10:00:00]")));
+        QVERIFY(!lastLog->isVisible());
+        const auto colourOf = [output](int Block) {
+            const QList<QTextLayout::FormatRange> formats =
+                output->document()->findBlockByNumber(Block).layout()->formats();
+            return formats.isEmpty() ? QColor() : formats.first().format.foreground().color();
+        };
+        QCOMPARE(colourOf(0), QColor());
+        QCOMPARE(colourOf(1), QColor(ui::Colors::Warning));
+        QCOMPARE(colourOf(2), QColor(ui::Colors::Error));
+        // The next tick keeps the log in view.
+        QTest::qWait(1500);
+        QVERIFY(output->toPlainText().startsWith(QStringLiteral("[10:00:00]")));
+        test::SaveShot(w->window(), "console-last-log");
+
+        w->prompts.QueueOk();
+        line->setText(QStringLiteral("say anyone?"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(w->prompts.AllAnswered());
+        QVERIFY(w->prompts.Calls.back().Text.endsWith(TConsole::NotRunningText));
         QCOMPARE(w->prompts.Unexpected, QStringList());
     }
 

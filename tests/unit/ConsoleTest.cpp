@@ -300,7 +300,8 @@ TEST(Console, HistoryStepsAsTheCommandLineExpects) {
 // What a typed line does, by the server's state: the words start and
 // terminate act on the server, stop tests its right first, anything else
 // (and those words in the other state or in other letter case) reaches the
-// game's console; then the console is captured.
+// game's console while it runs, and is told NotRunningText while it is
+// stopped; then the console is captured.
 TEST(Console, RunConsoleInputActsOnTheTypedWords) {
     const struct {
         const char* Text;
@@ -358,8 +359,18 @@ TEST(Console, RunConsoleInputActsOnTheTypedWords) {
         SCOPED_TRACE(std::string(c.Text) + (c.Running ? " running" : " stopped"));
         ConsoleRig rig(c.Running, c.Held);
         QString line = Q(c.Text);
-        const bool done = RunGuarded([&] { ASSERT_TRUE(rig.Console.RunConsoleInput(line).Ok()); });
+        // A line other than start for a stopped server is told it went
+        // nowhere.
+        const bool notRunning = !c.Running && *c.Text && !c.Refused && *c.Action == 0;
+        TResult<> ran;
+        const bool done = RunGuarded([&] { ran = rig.Console.RunConsoleInput(line); });
         EXPECT_EQ(done, !c.Refused);
+        if (done) {
+            EXPECT_EQ(ran.Ok(), !notRunning);
+            if (notRunning) {
+                EXPECT_EQ(ran.Error(), TConsole::NotRunningText);
+            }
+        }
         EXPECT_EQ(rig.Checked, c.Checked);
         EXPECT_EQ(rig.Actions, *c.Action ? QStringList{Q(c.Action)} : QStringList());
         QStringList expected;
@@ -409,4 +420,30 @@ TEST(Console, ARefusedSendIsAFailureWithTmuxsMessage) {
     EXPECT_EQ(rig.SendErrors, QStringList{Q("The connection was lost")});
     rig.Console.SendServerCommand(0, Q("kick Alex"));
     EXPECT_EQ(rig.SendErrors.size(), 1);
+}
+
+// The level of a line comes from its head only, in both forms the game and
+// its forks write.
+TEST(Console, ConsoleLineLevelReadsTheHead) {
+    const struct {
+        const char* Line;
+        TConsoleLevel Level;
+    } cases[] = {
+        {"[12:00:00] [Server thread/WARN]: Can't keep up!", TConsoleLevel::Warning},
+        {"[12:00:00] [Server thread/ERROR]: Encountered an unexpected exception",
+         TConsoleLevel::Error},
+        {"[12:00:00] [main/FATAL]: Failed to start", TConsoleLevel::Error},
+        {"[12:00:00 WARN]: Plugin is outdated", TConsoleLevel::Warning},
+        {"[12:00:00 SEVERE]: Could not load", TConsoleLevel::Error},
+        {"[12:00:00] [Server thread/INFO]: Done (2.1s)!", TConsoleLevel::Plain},
+        {"[12:00:00] [Server thread/INFO]: <Steve> [x/ERROR]: not me", TConsoleLevel::Plain},
+        {"[12:00:00] [Server thread/INFOWARN]: no", TConsoleLevel::Plain},
+        {"WARN]: no head", TConsoleLevel::Plain},
+        {"", TConsoleLevel::Plain},
+        {"\tat net.minecraft.server.Main.main(Main.java:1)", TConsoleLevel::Plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(ConsoleLineLevel(QString::fromUtf8(c.Line)), c.Level);
+    }
 }

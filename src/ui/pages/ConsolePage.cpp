@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -19,6 +21,34 @@
 #include "ui/Theme.h"
 
 namespace korvath::ui {
+
+namespace {
+
+// Colours the lines the game wrote at the WARN and ERROR levels.
+class ConsoleHighlighter final : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString& Text) override {
+        switch (ConsoleLineLevel(Text)) {
+            case TConsoleLevel::Warning:
+                setFormat(0, static_cast<int>(Text.size()), Colors::Warning);
+                break;
+            case TConsoleLevel::Error:
+                setFormat(0, static_cast<int>(Text.size()), Colors::Error);
+                break;
+            case TConsoleLevel::Plain:
+                break;
+        }
+    }
+};
+
+// At most this many places of a searched text are highlighted at once; a
+// console of 100 000 lines stays responsive while the user types.
+constexpr int MaxHighlightedMatches = 2000;
+
+}  // namespace
 
 ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
     : QWidget(Parent), FContext(Context) {
@@ -69,7 +99,58 @@ ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
             .arg(Colors::ConsoleBackground.name(), Colors::ConsoleText.name(),
                  Colors::ConsoleBorder.name()));
     FOutput->installEventFilter(this);
+    new ConsoleHighlighter(FOutput->document());
     layout->addWidget(FOutput, 1);
+
+    FFindBar = new QWidget(this);
+    auto* find = new QHBoxLayout(FFindBar);
+    find->setContentsMargins(0, 0, 0, 0);
+    find->setSpacing(6);
+    auto* findLabel = new QLabel(QStringLiteral("Find:"), FFindBar);
+    FFindField = new QLineEdit(FFindBar);
+    FFindField->setObjectName(QStringLiteral("findField"));
+    FFindField->setAccessibleName(QStringLiteral("Find in console"));
+    FFindField->setPlaceholderText(
+        QStringLiteral("Text to find (Enter: next, Shift+Enter: previous)"));
+    FFindField->setClearButtonEnabled(true);
+    FFindField->installEventFilter(this);
+    findLabel->setBuddy(FFindField);
+    auto* previous = new QPushButton(QStringLiteral("Previous"), FFindBar);
+    previous->setObjectName(QStringLiteral("findPreviousButton"));
+    previous->setAccessibleName(QStringLiteral("Previous"));
+    auto* next = new QPushButton(QStringLiteral("Next"), FFindBar);
+    next->setObjectName(QStringLiteral("findNextButton"));
+    next->setAccessibleName(QStringLiteral("Next"));
+    FFindResult = new QLabel(FFindBar);
+    FFindResult->setObjectName(QStringLiteral("findResult"));
+    FFindResult->setAccessibleName(QStringLiteral("Find result"));
+    FFindResult->setStyleSheet(TextColorStyle(Colors::Dim));
+    FFindResult->setMinimumWidth(110);
+    auto* closeFind = new QPushButton(QStringLiteral("Close"), FFindBar);
+    closeFind->setObjectName(QStringLiteral("findCloseButton"));
+    closeFind->setAccessibleName(QStringLiteral("Close find"));
+    find->addWidget(findLabel);
+    find->addWidget(FFindField, 1);
+    find->addWidget(previous);
+    find->addWidget(next);
+    find->addWidget(FFindResult);
+    find->addWidget(closeFind);
+    FFindBar->setVisible(false);
+    layout->addWidget(FFindBar);
+    connect(FFindField, &QLineEdit::textChanged, this, [this] {
+        HighlightMatches();
+        // Typing searches from the start of the current place.
+        QTextCursor at = FOutput->textCursor();
+        at.setPosition(at.selectionStart());
+        FOutput->setTextCursor(at);
+        if (!FFindField->text().isEmpty()) FindNext();
+    });
+    connect(next, &QPushButton::clicked, this, [this] { FindNext(); });
+    connect(previous, &QPushButton::clicked, this, [this] { FindNext(true); });
+    connect(closeFind, &QPushButton::clicked, this, [this] { CloseFind(); });
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    findKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(findKey, &QShortcut::activated, this, [this] { OpenFind(); });
 
     FCaptureError = new QLabel(this);
     FCaptureError->setObjectName(QStringLiteral("captureErrorLabel"));
@@ -111,6 +192,13 @@ ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
     bottom->addSpacing(12);
     bottom->addWidget(FKeepLogs);
     bottom->addStretch();
+    FLastLog = new QPushButton(QStringLiteral("Show last log"), this);
+    FLastLog->setObjectName(QStringLiteral("lastLogButton"));
+    FLastLog->setAccessibleName(QStringLiteral("Show last log"));
+    FLastLog->setToolTip(
+        QStringLiteral("Show what the server wrote in its last run (logs/latest.log)"));
+    FLastLog->setVisible(false);
+    bottom->addWidget(FLastLog);
     layout->addLayout(bottom);
 
     FConsoleUpdate = std::make_unique<TPageTimer>(*this, QStringLiteral("consoleUpdateTimer"),
@@ -120,6 +208,14 @@ ConsolePage::ConsolePage(const PageContext& Context, QWidget* Parent)
     connect(FRunButton, &QPushButton::clicked, this, [this] { RunInput(); });
     connect(FCopyButton, &QPushButton::clicked, this, [this] {
         RunGuarded([this] { FContext.Prompts.SetClipboardText(FOutput->toPlainText()); });
+    });
+    connect(FLastLog, &QPushButton::clicked, this, [this] {
+        RunGuarded([this] {
+            if (const TResult<> shown = FConsole->ShowLastLog(); !shown)
+                FContext.Prompts.ShowMessage(QStringLiteral("Last log"), shown.Error(),
+                                             TMsgKind::Warning);
+        });
+        UpdateLastLogButton();
     });
     connect(FKeepLogs, &QCheckBox::toggled, this,
             [this](bool Checked) { FConsole->KeepLogs = Checked; });
@@ -143,6 +239,68 @@ bool ConsolePage::UpdateTimerActive() const {
 void ConsolePage::ShowServer() {
     // The session list changed, or a server was picked, while the page shows.
     if (FConsoleUpdate->Current()) FConsole->CaptureConsole();
+    UpdateLastLogButton();
+}
+
+void ConsolePage::UpdateLastLogButton() {
+    const TServerState& servers = FContext.State.Servers;
+    FLastLog->setVisible(servers.HasSelection() && !servers.CurrentServer().Running() &&
+                         !FConsole->ShowingLastLog());
+}
+
+void ConsolePage::OpenFind() {
+    FFindBar->setVisible(true);
+    FFindField->setFocus();
+    FFindField->selectAll();
+    HighlightMatches();
+}
+
+void ConsolePage::CloseFind() {
+    FFindBar->setVisible(false);
+    FOutput->setExtraSelections({});
+    FFindResult->clear();
+    FOutput->setFocus();
+}
+
+bool ConsolePage::FindNext(bool Backward) {
+    const QString text = FFindField->text();
+    if (text.isEmpty()) return false;
+    const QTextDocument::FindFlags flags =
+        Backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    if (FOutput->find(text, flags)) return true;
+    // Around the end (or the start, going back) once.
+    QTextCursor wrap = FOutput->textCursor();
+    wrap.movePosition(Backward ? QTextCursor::End : QTextCursor::Start);
+    FOutput->setTextCursor(wrap);
+    if (FOutput->find(text, flags)) return true;
+    FFindResult->setText(QStringLiteral("Not found"));
+    FFindResult->setAccessibleDescription(FFindResult->text());
+    return false;
+}
+
+void ConsolePage::HighlightMatches() {
+    QList<QTextEdit::ExtraSelection> marks;
+    const QString text = FFindField->text();
+    int count = 0;
+    if (FFindBar->isVisible() && !text.isEmpty()) {
+        QTextCharFormat mark;
+        mark.setBackground(Colors::BannerBorder);
+        mark.setForeground(Colors::Text);
+        QTextCursor at(FOutput->document());
+        while (true) {
+            at = FOutput->document()->find(text, at);
+            if (at.isNull()) break;
+            ++count;
+            if (count <= MaxHighlightedMatches) marks.append({at, mark});
+        }
+        FFindResult->setText(count == 0   ? QStringLiteral("Not found")
+                             : count == 1 ? QStringLiteral("1 match")
+                                          : QStringLiteral("%1 matches").arg(count));
+    } else {
+        FFindResult->clear();
+    }
+    FFindResult->setAccessibleDescription(FFindResult->text());
+    FOutput->setExtraSelections(marks);
 }
 
 void ConsolePage::ForgetServer() {
@@ -153,6 +311,7 @@ void ConsolePage::ForgetServer() {
 void ConsolePage::BecameCurrent() {
     FConsoleUpdate->BecameCurrent();
     FConsole->CaptureConsole();
+    UpdateLastLogButton();
 }
 
 void ConsolePage::NoLongerCurrent() {
@@ -190,6 +349,7 @@ void ConsolePage::ApplyChange(const TConsoleChange& Change) {
         FOutput->setPlainText(Change.Text);
         FOutput->moveCursor(QTextCursor::End);
         bar->setValue(bar->maximum());
+        if (FFindBar->isVisible()) HighlightMatches();
         return;
     }
     // An append keeps what is shown, the user's selection and, unless the view
@@ -210,11 +370,25 @@ void ConsolePage::ApplyChange(const TConsoleChange& Change) {
         cursor.insertText(Change.Text);
     }
     bar->setValue(atEnd ? bar->maximum() : std::max(0, value));
+    if (FFindBar->isVisible()) HighlightMatches();
 }
 
 bool ConsolePage::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() != QEvent::KeyPress) return QWidget::eventFilter(Watched, Event);
     auto* key = static_cast<QKeyEvent*>(Event);
+    if (Watched == FFindField) {
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                FindNext((key->modifiers() & Qt::ShiftModifier) != 0);
+                return true;
+            case Qt::Key_Escape:
+                CloseFind();
+                return true;
+            default:
+                return false;
+        }
+    }
     if (Watched == FCommandLine) {
         switch (key->key()) {
             case Qt::Key_Return:

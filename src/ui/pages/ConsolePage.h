@@ -21,7 +21,9 @@ namespace korvath::ui {
 // TConsole, which the "Players && Bans" page shares. A capture that fails
 // leaves the output as it was and shows why in a line under it, until a
 // capture succeeds again; a line that could not be typed into the console is
-// told in a message box.
+// told in a message box. Ctrl+F opens a find bar over the output; lines the
+// game wrote at the WARN and ERROR levels are coloured; a stopped server's
+// last log can be shown in place of the offline text.
 class ConsolePage final : public QWidget, public ServerPage {
     Q_OBJECT
 public:
@@ -46,6 +48,14 @@ public:
     QPlainTextEdit* outputView() const { return FOutput; }
     QLineEdit* commandLine() const { return FCommandLine; }
     QLabel* captureErrorLabel() const { return FCaptureError; }
+    QLineEdit* findField() const { return FFindField; }
+
+    // Opens the find bar with its field focused; Next and Previous move to
+    // the next or previous place of the field's text (around the end), every
+    // place of it highlighted, how many there are said beside it.
+    void OpenFind();
+    void CloseFind();
+    bool FindNext(bool Backward = false);
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -54,6 +64,8 @@ private:
     void ApplyChange(const TConsoleChange& Change);
     void RunInput();
     void ShowSendFailure(const QString& Reason);
+    void HighlightMatches();
+    void UpdateLastLogButton();
 
     PageContext FContext;
     std::unique_ptr<TConsole> FConsole;
@@ -63,6 +75,10 @@ private:
     QPushButton* FRunButton = nullptr;
     QPushButton* FCopyButton = nullptr;
     QCheckBox* FKeepLogs = nullptr;
+    QPushButton* FLastLog = nullptr;
+    QWidget* FFindBar = nullptr;
+    QLineEdit* FFindField = nullptr;
+    QLabel* FFindResult = nullptr;
     std::unique_ptr<TPageTimer> FConsoleUpdate;
 };
 
