@@ -7,7 +7,9 @@
 # It creates the ~/Servers/ tree the client works in: the folders, an empty
 # server catalogue, the account folders, the online list and the three
 # templates new servers are made from. Running it again is safe: it creates
-# what is missing and never changes a file or folder that already exists.
+# what is missing and never changes a file or folder that already exists,
+# except that it makes the account folders and files readable by the account
+# alone (modes 700 and 600), since they hold the users' enciphered rules.
 #
 # It then checks what the client relies on: the account's login shell is bash,
 # a command run over SSH prints nothing but its own output, and tmux, xxd, zip,
@@ -59,6 +61,23 @@ for folder in "$root" "$root/Services" "$root/Data" "$root/Data/Templates" \
   "$root/Data/Accounts/Active" "$root/Data/Accounts/Inactive"; do
   make_folder "$folder"
 done
+
+# The account files hold every user's enciphered rules: the account folders
+# are the host account's alone (0700), and so is every account file in them
+# (0600), also on a host prepared before. Only modes change, never a file's
+# content.
+for folder in "$root/Data/Accounts" "$root/Data/Accounts/Active" "$root/Data/Accounts/Inactive"; do
+  if [ -d "$folder" ] && ! chmod 700 -- "$folder"; then
+    problem "could not make the folder $folder readable by $(id -un) alone (chmod 700)"
+  fi
+done
+shopt -s nullglob dotglob
+for file in "$root/Data/Accounts/Active"/* "$root/Data/Accounts/Inactive"/*; do
+  if [ -f "$file" ] && [ ! -L "$file" ] && ! chmod 600 -- "$file"; then
+    problem "could not make the account file $file readable by $(id -un) alone (chmod 600)"
+  fi
+done
+shopt -u nullglob dotglob
 
 # The catalogue: one server a line, Name,ID,Folder,Software. Lines starting
 # with "#" are comments the client keeps when it rewrites the file.

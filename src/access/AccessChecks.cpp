@@ -38,6 +38,13 @@ void RequireAccess(TAccess& UserAccess, const TServerState& State, IPrompts& Pro
     if (!CheckAccess(UserAccess, State, Action)) AccessError(Prompts, RefusalMessage(Action));
 }
 
+void RequireMainAccess(const TAccess& UserAccess, IPrompts& Prompts, TGuardedAction Action) {
+    const TActionRule& rule = ActionRule(Action);
+    const bool granted = rule.Kind == TRightKind::None ||
+                         (rule.Kind == TRightKind::MainPerm && UserAccess.HasPerm(rule.Perm));
+    if (!granted) AccessError(Prompts, RefusalMessage(Action));
+}
+
 TGuardedAction GuardedAction(TConsoleRight Right) {
     switch (Right) {
         case TConsoleRight::RunCommand:

@@ -28,6 +28,10 @@ bool CheckAccess(TAccess& UserAccess, const TServerState& State, TGuardedAction 
 void RequireAccess(TAccess& UserAccess, const TServerState& State, IPrompts& Prompts,
                    TGuardedAction Action);
 
+// RequireAccess for an action whose right is a main permission, which no
+// selected server enters (the users manager's and the sidebar's).
+void RequireMainAccess(const TAccess& UserAccess, IPrompts& Prompts, TGuardedAction Action);
+
 // The guarded action of a console or player-list right.
 TGuardedAction GuardedAction(TConsoleRight Right);
 // The right check of the console and the player lists: RequireAccess on the

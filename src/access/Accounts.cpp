@@ -7,13 +7,9 @@
 
 namespace korvath {
 
-namespace {
-
 const THostPath& AccountsFolder(bool Enabled) {
     return Enabled ? HostPaths::AccountsActive : HostPaths::AccountsInactive;
 }
-
-}  // namespace
 
 THostPath TAccount::GetFileName() const {
     return AccountsFolder(Enabled).Child(Username);
@@ -42,9 +38,15 @@ TAccess TAccount::GetAccess(THexTransfer& Transfer, IPrompts& Prompts,
 }
 
 QVector<TAccount> LoadAccountList(TRemoteFiles& Files, const QStringList& OnlineUsers) {
+    const QStringList active = Files.ListFiles(AccountsFolder(true));
+    return AccountListOf(active, Files.ListFiles(AccountsFolder(false)), OnlineUsers);
+}
+
+QVector<TAccount> AccountListOf(const QStringList& Active, const QStringList& Inactive,
+                                const QStringList& OnlineUsers) {
     QVector<TAccount> accounts;
     for (const bool enabled : {true, false})
-        for (const QString& name : Files.ListFiles(AccountsFolder(enabled)))
+        for (const QString& name : enabled ? Active : Inactive)
             accounts.append(TAccount{name, enabled, OnlineUsers.contains(name)});
     return accounts;
 }

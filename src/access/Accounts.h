@@ -34,10 +34,17 @@ struct TAccount {
     bool operator==(const TAccount&) const = default;
 };
 
+// The folder of the accounts that are enabled, or of those that are not.
+const THostPath& AccountsFolder(bool Enabled);
+
 // The files of the Active folder in listing order, then those of the Inactive
 // folder; Online when OnlineUsers (the entries of TOnlineList::Read) holds the
 // name exactly.
 QVector<TAccount> LoadAccountList(TRemoteFiles& Files, const QStringList& OnlineUsers = {});
+// The same from the two folders' listings read elsewhere (for example as
+// parts of a command that read more at once).
+QVector<TAccount> AccountListOf(const QStringList& Active, const QStringList& Inactive,
+                                const QStringList& OnlineUsers);
 
 // Index of the first enabled account named exactly Name, or -1.
 int FindAccount(const QVector<TAccount>& Accounts, const QString& Name);

@@ -1,10 +1,5 @@
-#include <termios.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <cstdio>
-#include <iostream>
-#include <string>
 
 #include "access/AccessRules.h"
 #include "access/AccessTable.h"
@@ -17,33 +12,11 @@ namespace korvath::cli {
 
 namespace {
 
-// Reads a secret (a password, a login key) from standard input; on a terminal
-// it asks and does not echo what is typed.
-QString AskSecret(const QString& Prompt) {
-    const bool terminal = isatty(STDIN_FILENO) != 0;
-    termios saved{};
-    if (terminal) {
-        Print(stderr, Prompt);
-        tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        Print(stderr, QStringLiteral("\n"));
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return QString::fromStdString(line);
-}
-
 bool GetPassword(const TConnectOptions& Options, const QString& Prompt, QString& Password,
                  QString& Error) {
     if (!Options.PasswordFile.isEmpty())
         return ReadFirstLine(Options.PasswordFile, Password, Error);
-    Password = AskSecret(Prompt);
+    Password = AskSecret(Prompt).value_or(QString());
     return true;
 }
 
@@ -87,7 +60,7 @@ public:
         // "-" reads the key from standard input, so that it never shows in
         // the process list: it deciphers to the host password.
         const QString key = Args.first() == QStringLiteral("-")
-                                ? AskSecret(QStringLiteral("Login key: "))
+                                ? AskSecret(QStringLiteral("Login key: ")).value_or(QString())
                                 : Args.first();
         TCredentials credentials;
         if (!ParseLoginKey(key, credentials)) {

@@ -51,7 +51,7 @@ QString KnownHostsFileOf(const TConnectOptions& Options) {
 }
 
 bool ConnectWithPassword(const TConnectOptions& Options, TCommandRunner& Runner, QString& Error,
-                         QString* UserID) {
+                         QString* UserID, TCredentials* Connected) {
     QString password;
     if (!ReadFirstLine(Options.PasswordFile, password, Error)) return false;
     const QString knownHosts = KnownHostsFileOf(Options);
@@ -84,6 +84,7 @@ bool ConnectWithPassword(const TConnectOptions& Options, TCommandRunner& Runner,
         Runner.ErrorCount = 0;
         if (UserID != nullptr)
             *UserID = QStringLiteral("administrator (%1)").arg(OperatingSystemUserName());
+        if (Connected != nullptr) *Connected = {Options.Host, Options.Port, Options.User, password};
         return true;
     } catch (const ESocketError& e) {
         Error = QStringLiteral("cannot connect to %1:%2: %3")
@@ -157,7 +158,8 @@ QString OneLine(const QString& Title, const QString& Text) {
 TMsgResult TCliPrompts::MessageBox(const QString& Title, const QString& Text, TMsgKind Kind,
                                    TMsgButtons Buttons) {
     (void)Kind;
-    if (Buttons == TMsgButtons::YesNo && AskQuestions) {
+    const bool question = Buttons != TMsgButtons::Ok;
+    if (question && AskQuestions) {
         if (AnswerYes) return TMsgResult::Yes;
         const std::optional<QString> answer =
             InputBox(Title, Text + QStringLiteral(" [y/N]"), QString());
@@ -165,19 +167,24 @@ TMsgResult TCliPrompts::MessageBox(const QString& Title, const QString& Text, TM
         return word == QStringLiteral("y") || word == QStringLiteral("yes") ? TMsgResult::Yes
                                                                             : TMsgResult::No;
     }
-    if (Buttons != TMsgButtons::YesNo) ++Shown;
+    if (!question) ++Shown;
     const QString line = OneLine(Title, Text);
     if (Buffer)
         Messages.append(line);
     else
         PrintErr(QStringLiteral("korvath-cli: ") + line + QLatin1Char('\n'));
-    return Buttons == TMsgButtons::YesNo ? TMsgResult::No : TMsgResult::Ok;
+    if (!question) return TMsgResult::Ok;
+    return Buttons == TMsgButtons::YesNo ? TMsgResult::No : TMsgResult::Cancel;
 }
 
 std::optional<QString> TCliPrompts::InputBox(const QString& Title, const QString& Prompt,
                                              const QString& Default, bool Secret) {
     (void)Default;
-    (void)Secret;
+    // A password is not echoed on a terminal.
+    if (Secret) {
+        if (!Title.isEmpty()) PrintErr(Title + QLatin1Char('\n'));
+        return AskSecret(Prompt.endsWith(QLatin1Char(' ')) ? Prompt : Prompt + QLatin1Char(' '));
+    }
     return AskOnTerminal(Title, Prompt);
 }
 
@@ -210,7 +217,8 @@ TResult<> ConnectSession(const TConnectOptions& Options, TClientSession& Session
     }
     // The host account's own credentials: rules disabled, every right.
     QString userID;
-    if (!ConnectWithPassword(Options, Session.Runner, error, &userID)) return Fail(error);
+    if (!ConnectWithPassword(Options, Session.Runner, error, &userID, &Session.Access.Credentials))
+        return Fail(error);
     Session.Access.UserAccess = TAccess();
     Session.Access.UserAccess.UserID = userID;
     return {};

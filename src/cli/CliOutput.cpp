@@ -1,6 +1,11 @@
 #include "cli/CliOutput.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <iostream>
+#include <string>
 
 namespace korvath::cli {
 
@@ -24,6 +29,27 @@ int Failure(QString Message) {
             c = QLatin1Char('?');
     PrintErr(QStringLiteral("korvath-cli: ") + Message + QLatin1Char('\n'));
     return ExitFailed;
+}
+
+std::optional<QString> AskSecret(const QString& Prompt) {
+    const bool terminal = isatty(STDIN_FILENO) != 0;
+    termios saved{};
+    if (terminal) {
+        Print(stderr, Prompt);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool read = static_cast<bool>(std::getline(std::cin, line));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        Print(stderr, QStringLiteral("\n"));
+    }
+    if (!read && line.empty()) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return QString::fromStdString(line);
 }
 
 bool ReadFirstLine(const QString& File, QString& Line, QString& Error) {

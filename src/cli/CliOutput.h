@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdio>
+#include <optional>
 
 namespace korvath::cli {
 
@@ -27,6 +28,11 @@ int Failure(QString Message);
 // A value as one tab-separated field: a tab, carriage return or backslash
 // inside it written as \t, \r or \\.
 QString TabField(const QString& Value);
+
+// Reads a secret (a password, a login key) as one line of standard input; on
+// a terminal it asks with Prompt on standard error and does not echo what is
+// typed. Nothing at the end of input.
+std::optional<QString> AskSecret(const QString& Prompt);
 
 // The first line of a local file (a password file), without its line end.
 bool ReadFirstLine(const QString& File, QString& Line, QString& Error);

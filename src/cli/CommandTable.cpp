@@ -43,9 +43,9 @@ const char* const UsageTail =
 constexpr qsizetype HelpColumn = 22;
 
 using TGroup = std::span<const TCommandInfo> (*)();
-const std::array<TGroup, 9> Groups = {ShellCommands,  FileCommands,      ServerCommands,
-                                      ConfigCommands, LifecycleCommands, ConsoleCommands,
-                                      AddonCommands,  WorldCommands,     AccessCommands};
+const std::array<TGroup, 10> Groups = {
+    ShellCommands,   FileCommands,  ServerCommands, ConfigCommands, LifecycleCommands,
+    ConsoleCommands, AddonCommands, WorldCommands,  AccessCommands, UserCommands};
 
 // One line of the table as the usage text shows it: the synopsis, and the
 // help beside it when the synopsis leaves room, else below it.

@@ -63,8 +63,14 @@ const QString ConditionalReplaceCommand = QStringLiteral(
 const QString CompareAndMoveCommand = QStringLiteral(
     "if [ -e \"$d\" ]; then h=$(sha256sum < \"$d\") || exit 1; h=${h%%%% *}; else h=missing; fi; "
     "if [ \"$h\" != %S ]; then echo changed; exit 0; fi; "
-    "chmod --reference=\"$d\" -- \"$t\" 2>/dev/null; mv -fT -- \"$t\" \"$d\" || exit 1; "
+    "%S mv -fT -- \"$t\" \"$d\" || exit 1; "
     "echo written");
+// The new file takes the old file's mode, or is readable by the account alone.
+const QString KeepModeStep = QStringLiteral("chmod --reference=\"$d\" -- \"$t\" 2>/dev/null;");
+const QString PrivateModeStep = QStringLiteral("chmod 600 -- \"$t\" || exit 1;");
+// Put before a private write: every file it makes is the account's alone from
+// its first byte.
+const QString PrivateUmask = QStringLiteral("umask 077; ");
 const QString WrittenAnswer = QStringLiteral("written");
 const QString ChangedAnswer = QStringLiteral("changed");
 const QString MissingDigest = QStringLiteral("missing");
@@ -73,11 +79,16 @@ const QString MissingDigest = QStringLiteral("missing");
 // Path: always when Digest is nothing, else only when Path still has that
 // digest, waiting at most LockWait seconds for the lock.
 QString ReplaceWith(const QString& Path, const QString& Convert,
-                    const std::optional<QString>& Digest, int LockWait) {
+                    const std::optional<QString>& Digest, int LockWait, TWriteMode Mode) {
     if (!Digest) return FormatS(ReplaceCommand, {Path, Convert});
-    return FormatS(
+    const bool isPrivate = Mode == TWriteMode::Private;
+    const QString command = FormatS(
         ConditionalReplaceCommand,
-        {Path, Convert, HostLock::Locked(FormatS(CompareAndMoveCommand, {*Digest}), LockWait)});
+        {Path, Convert,
+         HostLock::Locked(
+             FormatS(CompareAndMoveCommand, {*Digest, isPrivate ? PrivateModeStep : KeepModeStep}),
+             LockWait)});
+    return isPrivate ? PrivateUmask + command : command;
 }
 
 // Stream reads: the size the host sees, on a line of its own, then the bytes.
@@ -379,12 +390,12 @@ TResult<std::optional<QByteArray>> THexTransfer::LoadOptionalFileResult(
 }
 
 bool THexTransfer::WriteFileStream(const THostPath& FilePath, QIODevice& M) {
-    return WriteBytes(FilePath, M, std::nullopt).has_value();
+    return WriteBytes(FilePath, M, std::nullopt, TWriteMode::KeepMode).has_value();
 }
 
 TResult<TWriteOutcome> THexTransfer::WriteFileIfUnchanged(
     const THostPath& FilePath, const std::optional<QByteArray>& ReadBytes,
-    const QByteArray& NewBytes) {
+    const QByteArray& NewBytes, TWriteMode Mode) {
     const QString digest =
         ReadBytes ? QString::fromLatin1(
                         QCryptographicHash::hash(*ReadBytes, QCryptographicHash::Sha256).toHex())
@@ -392,7 +403,7 @@ TResult<TWriteOutcome> THexTransfer::WriteFileIfUnchanged(
     QBuffer buffer;
     buffer.setData(NewBytes);
     buffer.open(QIODevice::ReadOnly);
-    if (const std::optional<TWriteOutcome> outcome = WriteBytes(FilePath, buffer, digest))
+    if (const std::optional<TWriteOutcome> outcome = WriteBytes(FilePath, buffer, digest, Mode))
         return *outcome;
     return Fail(LastError);
 }
@@ -408,20 +419,21 @@ std::optional<TWriteOutcome> THexTransfer::Outcome(const std::optional<QString>&
 }
 
 std::optional<TWriteOutcome> THexTransfer::WriteBytes(const THostPath& FilePath, QIODevice& M,
-                                                      const std::optional<QString>& Digest) {
+                                                      const std::optional<QString>& Digest,
+                                                      TWriteMode Mode) {
     M.seek(0);
     // Content that fits in one command goes in one; more goes as a stream.
     const qint64 size = M.size();
     if (size >= HexChunkLength / 2) {
         if (const std::optional<std::optional<TWriteOutcome>> streamed =
-                WriteStream(FilePath, M, size, Digest))
+                WriteStream(FilePath, M, size, Digest, Mode))
             return *streamed;
         M.seek(0);
     }
     QString hex = HexEncode(M.readAll());
     if (hex.size() < HexChunkLength) {
-        const QString command =
-            ReplaceWith(FilePath.Text(), FormatS(ConvertEchoCommand, {hex}), Digest, LockWait);
+        const QString command = ReplaceWith(FilePath.Text(), FormatS(ConvertEchoCommand, {hex}),
+                                            Digest, LockWait, Mode);
         // A long destination path can push the single command over the channel's
         // limit; the temporary file then carries the content instead.
         if (Utf8Length(command) <= MaxCommandBytes) {
@@ -432,16 +444,17 @@ std::optional<TWriteOutcome> THexTransfer::WriteBytes(const THostPath& FilePath,
             return std::nullopt;
         }
     }
-    return WriteLarge(FilePath, hex, Digest);
+    return WriteLarge(FilePath, hex, Digest, Mode);
 }
 
 std::optional<std::optional<TWriteOutcome>> THexTransfer::WriteStream(
-    const THostPath& FilePath, QIODevice& M, qint64 Size, const std::optional<QString>& Digest) {
+    const THostPath& FilePath, QIODevice& M, qint64 Size, const std::optional<QString>& Digest,
+    TWriteMode Mode) {
     const QString bytes = QString::number(Size);
     // A stream with standard input keeps no standard output: a conditional
     // write answers on standard error, as its last line.
     QString replace = ReplaceWith(FilePath.Text(), FormatS(ConvertStreamCommand, {bytes, bytes}),
-                                  Digest, LockWait);
+                                  Digest, LockWait, Mode);
     // The host says "written" itself as the last line of the error output:
     // a failure is never taken for success when the channel's exit status
     // did not come through (libssh2 reads a missing one as 0).
@@ -495,7 +508,8 @@ std::optional<std::optional<TWriteOutcome>> THexTransfer::WriteStream(
 }
 
 std::optional<TWriteOutcome> THexTransfer::WriteLarge(const THostPath& FilePath, const QString& Hex,
-                                                      const std::optional<QString>& Digest) {
+                                                      const std::optional<QString>& Digest,
+                                                      TWriteMode Mode) {
     // A file of this write alone: another write at the same time, even by the
     // same user, has a different one.
     const THostPath temp = TempFileFor(UserID ? UserID() : QStringLiteral("unknown"), NewToken());
@@ -511,10 +525,11 @@ std::optional<TWriteOutcome> THexTransfer::WriteLarge(const THostPath& FilePath,
     bool result = true;
     for (qsizetype i = 0; i < pieces && result; ++i) {
         QString data;
-        result = RunBounded(
-            FFiles.Runner(),
-            FormatS(AppendCommand, {Hex.mid(i * HexChunkLength, HexChunkLength), temp.Text()}),
-            data, true);
+        const QString append =
+            FormatS(AppendCommand, {Hex.mid(i * HexChunkLength, HexChunkLength), temp.Text()});
+        result =
+            RunBounded(FFiles.Runner(),
+                       Mode == TWriteMode::Private ? PrivateUmask + append : append, data, true);
         if (!result) {
             LastError = data;
         } else if (Progress != nullptr && Progress->IsShowing()) {
@@ -532,7 +547,7 @@ std::optional<TWriteOutcome> THexTransfer::WriteLarge(const THostPath& FilePath,
         if (RunBounded(FFiles.Runner(),
                        ReplaceWith(FilePath.Text(),
                                    FormatS(ConvertTempCommand, {temp.Text(), bytes, bytes}), Digest,
-                                   LockWait),
+                                   LockWait, Mode),
                        data, true))
             outcome = Outcome(Digest, data);
         else

@@ -21,6 +21,15 @@ enum class TWriteOutcome {
     ChangedSinceRead,
 };
 
+// The mode a conditional write gives the file it writes.
+enum class TWriteMode {
+    // The old file's mode (a new file's follows the umask).
+    KeepMode,
+    // 0600, readable by the host account alone; every file the write makes
+    // on the way is so from its first byte.
+    Private,
+};
+
 // Moves file content between the client and the host. Where the runner gives
 // a stream channel, the bytes travel raw: a read is "cat" of the file behind
 // a line with its size, and a write (of 17000 bytes or more) is "cat" into a
@@ -114,10 +123,12 @@ public:
     // between; the new bytes travel as WriteFileStream's do, into a new file
     // beside the destination, before the lock is taken. A failure (the lock
     // stayed busy, the write failed, the disk is full) carries the host's
-    // reason, and leaves the file as it was.
+    // reason, and leaves the file as it was. Mode says which mode the
+    // written file gets.
     TResult<TWriteOutcome> WriteFileIfUnchanged(const THostPath& FilePath,
                                                 const std::optional<QByteArray>& ReadBytes,
-                                                const QByteArray& NewBytes);
+                                                const QByteArray& NewBytes,
+                                                TWriteMode Mode = TWriteMode::KeepMode);
     // Appends text with echo -e (or -en without NewLine); echo interprets
     // backslash sequences, the shell nothing.
     bool AppendFileText(const THostPath& FilePath, const QString& Data, bool NewLine);
@@ -163,12 +174,12 @@ private:
     // still has that SHA-256 ("missing": does not exist). Nothing, with
     // LastError, on failure.
     std::optional<TWriteOutcome> WriteBytes(const THostPath& FilePath, QIODevice& M,
-                                            const std::optional<QString>& Digest);
+                                            const std::optional<QString>& Digest, TWriteMode Mode);
     // The outcome of a write whose command succeeded with Output.
     std::optional<TWriteOutcome> Outcome(const std::optional<QString>& Digest,
                                          const QString& Output);
     std::optional<TWriteOutcome> WriteLarge(const THostPath& FilePath, const QString& Hex,
-                                            const std::optional<QString>& Digest);
+                                            const std::optional<QString>& Digest, TWriteMode Mode);
     // The read through hexadecimal text.
     bool LoadHex(const THostPath& FilePath, QIODevice& M, qint64 MaxBytes);
     // Reads the file through a stream into Sink, after telling Size its size
@@ -182,7 +193,8 @@ private:
     // when the host refused the stream; else WriteBytes's answer.
     std::optional<std::optional<TWriteOutcome>> WriteStream(const THostPath& FilePath, QIODevice& M,
                                                             qint64 Size,
-                                                            const std::optional<QString>& Digest);
+                                                            const std::optional<QString>& Digest,
+                                                            TWriteMode Mode);
 
     TRemoteFiles FFiles;
 };

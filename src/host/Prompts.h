@@ -7,7 +7,8 @@
 namespace korvath {
 
 enum class TMsgKind { Information, Warning, Error, Question };
-enum class TMsgButtons { Ok, YesNo };
+// YesNoCancel answers Cancel also when the box is closed without a button.
+enum class TMsgButtons { Ok, YesNo, YesNoCancel };
 enum class TMsgResult { Ok, Yes, No, Cancel };
 
 // Every interaction with the user goes through this interface: the windows

@@ -9,7 +9,7 @@ namespace {
 
 // The commands, one per operation.
 const QString ListDirectoryCommand = QStringLiteral("ls %S | grep -v /");
-const QString ListFilesCommand = QStringLiteral("ls %S -p | grep -v /");
+const QString ListFilesFormat = QStringLiteral("ls %S -p | grep -v /");
 const QString ListFoldersCommand =
     QStringLiteral("find %S -mindepth 1 -maxdepth 1 -type d -exec basename {} \\;");
 const QString FileExistsCommand =
@@ -141,7 +141,19 @@ QStringList TRemoteFiles::ListDirectory(const THostPath& Path, bool* Ok) {
 }
 
 QStringList TRemoteFiles::ListFiles(const THostPath& Path) {
-    return RunList(FormatS(ListFilesCommand, {Path.Text()}), false, nullptr);
+    return RunList(ListFilesCommand(Path), false, nullptr);
+}
+
+QString TRemoteFiles::ListFilesCommand(const THostPath& Path) {
+    return FormatS(ListFilesFormat, {Path.Text()});
+}
+
+TResult<QStringList> TRemoteFiles::ListFilesResult(const TCommandResult& Result) {
+    // grep finds nothing in an empty folder and exits with 1, silently; ls
+    // says why a folder could not be listed.
+    if (Result.TransportFailed || (!Result.Succeeded() && !Result.ErrOutput.trimmed().isEmpty()))
+        return Fail(Result.ErrorText());
+    return Result.Output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QStringList TRemoteFiles::ListFolders(const THostPath& Path) {

@@ -43,6 +43,12 @@ public:
     QStringList ListDirectory(const THostPath& Path, bool* Ok = nullptr);
     // Entries that are not folders; empty for an empty or missing folder.
     QStringList ListFiles(const THostPath& Path);
+    // The command of ListFiles, to run as a part of a command that reads
+    // more at once, and the names its Result gives: a failure when it did
+    // not run or the listing failed with an error (a missing folder), none
+    // for an empty folder.
+    static QString ListFilesCommand(const THostPath& Path);
+    static TResult<QStringList> ListFilesResult(const TCommandResult& Result);
     // Names of the direct subfolders in find order; a missing folder gives the
     // error of find as one item.
     QStringList ListFolders(const THostPath& Path);

@@ -44,12 +44,20 @@ TMsgResult QtPrompts::MessageBox(const QString& Title, const QString& Text, TMsg
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
+    } else if (Buttons == TMsgButtons::YesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
     const int answer = box.exec();
     if (Buttons == TMsgButtons::YesNo)
         return answer == QMessageBox::Yes ? TMsgResult::Yes : TMsgResult::No;
+    if (Buttons == TMsgButtons::YesNoCancel)
+        return answer == QMessageBox::Yes  ? TMsgResult::Yes
+               : answer == QMessageBox::No ? TMsgResult::No
+                                           : TMsgResult::Cancel;
     return TMsgResult::Ok;
 }
 

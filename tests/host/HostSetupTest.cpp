@@ -155,3 +155,33 @@ TEST_F(HostSetup, ChecksNameWhatIsWrongWithTheHost) {
     EXPECT_TRUE(out.contains(Q("apt-get install tmux curl util-linux\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains(Q("2 problem(s) found"))) << out.toStdString();
 }
+
+TEST_F(HostSetup, KeepsTheAccountFilesReadableByTheAccountAlone) {
+    const QString modes =
+        Q("cd ~/Servers/Data/Accounts && find . -printf '%p %m\\n' | grep -v online.log | sort");
+    // A new host: the account folders are private from the start.
+    EXPECT_EQ(HostShell(modes), Q(". 700\n./Active 700\n./Inactive 700\n"));
+
+    // A host prepared before: open folders and account files readable by
+    // everyone (names with blanks and a leading dot included) become private;
+    // no file's content changes, and a symbolic link is left as it is.
+    HostShell(
+        Q("cd ~/Servers/Data/Accounts && printf 'A1B2' > Active/alice && "
+          "printf 'C3' > 'Inactive/bob smith' && printf 'D4' > Active/.dotted && "
+          "ln -s alice Active/link && chmod 644 Active/alice 'Inactive/bob smith' && "
+          "chmod 664 Active/.dotted && chmod 755 . Active Inactive"));
+    const QString contents =
+        Q("cd ~/Servers/Data/Accounts && sha256sum Active/* Active/.dotted "
+          "Inactive/* online.log");
+    const QString before = HostShell(contents);
+    const QString output = HostShell(test::HostSetupScript());
+    EXPECT_FALSE(output.contains(Q("PROBLEM"))) << output.toStdString();
+    EXPECT_EQ(HostShell(modes), Q(". 700\n"
+                                  "./Active 700\n"
+                                  "./Active/.dotted 600\n"
+                                  "./Active/alice 600\n"
+                                  "./Active/link 777\n"
+                                  "./Inactive 700\n"
+                                  "./Inactive/bob smith 600\n"));
+    EXPECT_EQ(HostShell(contents), before);
+}
