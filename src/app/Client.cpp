@@ -18,6 +18,7 @@
 #include "ui/ServerView.h"
 #include "ui/Sidebar.h"
 #include "ui/TransferProgressDialog.h"
+#include "ui/UsersManagerWindow.h"
 
 namespace korvath::app {
 
@@ -70,6 +71,13 @@ Client::Client(TClientSession& State, IPrompts* Prompts)
                      [this](int Row) { RunGuarded([this, Row] { SelectServer(Row); }); });
     QObject::connect(sidebar, &ui::Sidebar::newClicked, window,
                      [this] { RunGuarded([this] { FState.Lifecycle->New(); }); });
+    QObject::connect(sidebar, &ui::Sidebar::usersClicked, window, [this] {
+        RunGuarded([this] {
+            ui::UsersManagerWindow::Open(
+                FState, prompts(), FWindow.get(), [this] { PauseBackgroundWork(); },
+                [this] { ResumeBackgroundWork(); });
+        });
+    });
     QObject::connect(sidebar, &ui::Sidebar::logOffClicked, window,
                      [this] { RunGuarded([this] { FSignIn->OpenLoginUI(); }); });
     window->OnCloseQuery = [this] {

@@ -10,7 +10,6 @@
 
 #include "ui/Pictures.h"
 #include "ui/ServerListModel.h"
-#include "ui/Texts.h"
 #include "ui/Theme.h"
 
 namespace korvath::ui {
@@ -82,8 +81,7 @@ Sidebar::Sidebar(const TServerState& Servers, QWidget* Parent) : QWidget(Parent)
     connect(newButton, &QPushButton::clicked, this, &Sidebar::newClicked);
     auto* users = IconButton(BuiltInIcon(TPicture::Users), QStringLiteral("Users"),
                              QStringLiteral("usersButton"), FBottomStrip);
-    users->setEnabled(false);
-    users->setToolTip(QStringLiteral("Users: ") + NotAvailableYet());
+    connect(users, &QToolButton::clicked, this, &Sidebar::usersClicked);
     auto* about = IconButton(BuiltInIcon(TPicture::About), QStringLiteral("About Korvath"),
                              QStringLiteral("aboutButton"), FBottomStrip);
     connect(about, &QToolButton::clicked, this, &Sidebar::aboutClicked);

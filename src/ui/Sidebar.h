@@ -40,6 +40,7 @@ public:
 Q_SIGNALS:
     void reloadClicked();
     void newClicked();
+    void usersClicked();
     void serverClicked(int Row);
     void aboutClicked();
     void logOffClicked();
