@@ -337,7 +337,7 @@ TResult<> TUsersManager::AddAccount(const QString& Name, const QString& Password
     if (const QString problem = UserNameProblem(Name); !problem.isEmpty()) return Fail(problem);
     if (!Load()) return Fail(FLoadError);
     if (IndexOf(Name) >= 0) return Fail(UsernameExistsText);
-    const TResult<> created = CreateAccount(Name, Password, Rules);
+    TResult<> created = CreateAccount(Name, Password, Rules);
     Load();
     return created;
 }
@@ -348,7 +348,7 @@ TResult<> TUsersManager::SetEnabled(const QString& Name, bool Enabled) {
     const int index = IndexOf(Name);
     if (index < 0) return Fail(NoAccountText(Name));
     if (FAccounts[index].Enabled == Enabled) return {};
-    const TResult<> moved = MoveAccount(index);
+    TResult<> moved = MoveAccount(index);
     Load();
     return moved;
 }
@@ -391,9 +391,8 @@ TResult<> TUsersManager::WriteRules(const QString& Name, const QString& Password
     if (!read) return Fail(read.Error());
     TAccess rules = Rules;
     rules.UserID = Name;
-    const TResult<> written =
-        WriteAccountFile(account.GetFileName(), Name, *read,
-                         rules.ToString(Password, false, TCredentials()).toUtf8());
+    TResult<> written = WriteAccountFile(account.GetFileName(), Name, *read,
+                                         rules.ToString(Password, false, TCredentials()).toUtf8());
     Load();
     return written;
 }

@@ -33,8 +33,9 @@ struct TConnectOptions {
 
 // Prompts of a client without windows: a message box is one line on standard
 // error ("korvath-cli: TITLE: TEXT"), or is kept in Messages with Buffer set;
-// a question is answered No; an input box is asked on the terminal (standard
-// error and standard input; end of input cancels); file dialogs are cancelled.
+// a question is answered No (Cancel where it offers Cancel); an input box is
+// asked on the terminal (standard error and standard input; end of input
+// cancels), a secret one without echo; file dialogs are cancelled.
 //
 // A command that asks before it acts sets AskQuestions: a question is then
 // asked on the terminal ("[y/N]"), or answered Yes at once with AnswerYes (the
@@ -65,14 +66,12 @@ QString OneLine(const QString& Title, const QString& Text);
 
 // Connects over IPv4 and authenticates Session: on success its runner holds
 // the session and its command channel, and its access state the name the
-// sign-in goes by and the user's rules (every right with the host account's
-// own credentials). With a host and a password file, authenticates with the
-// password read from the first line of that file; without both, signs in
-// with the saved sign-in files in the order the windows use at start-up,
-// never showing a dialog. The host key is checked against the known-hosts
-// file: a key not yet recorded is asked about on the terminal (or accepted
-// with AcceptNewHostKey), a changed key is refused. A failure carries a
-// one-line reason.
+// sign-in goes by, the user's rules (every right with the host account's
+// own credentials) and the connection's Credentials. With a host and a password file, authenticates
+// with the password read from the first line of that file; without both, signs in with the saved
+// sign-in files in the order the windows use at start-up, never showing a dialog. The host key is
+// checked against the known-hosts file: a key not yet recorded is asked about on the terminal (or
+// accepted with AcceptNewHostKey), a changed key is refused. A failure carries a one-line reason.
 TResult<> ConnectSession(const TConnectOptions& Options, TClientSession& Session);
 
 }  // namespace korvath::cli

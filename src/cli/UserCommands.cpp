@@ -1,4 +1,5 @@
 #include <QFile>
+#include <algorithm>
 
 #include "access/RulesText.h"
 #include "access/UsersManager.h"
@@ -61,8 +62,7 @@ protected:
     QString ArgumentsError(const QStringList& Args) const override {
         const TUserArgs parsed = ParseUserArgs(Args);
         const TShape shape = Shape();
-        const QString usage =
-            QStringLiteral("usage: korvath-cli ") + QString::fromUtf8(shape.Usage);
+        QString usage = QStringLiteral("usage: korvath-cli ") + QString::fromUtf8(shape.Usage);
         if (!parsed.Error.isEmpty()) return parsed.Error + QStringLiteral("; ") + usage;
         if (parsed.Words.size() != shape.Words ||
             std::any_of(parsed.Words.begin(), parsed.Words.end(),
@@ -107,8 +107,7 @@ protected:
             }
             return password;
         }
-        const std::optional<QString> first =
-            AskSecret(QStringLiteral("Password of %1: ").arg(Whose));
+        std::optional<QString> first = AskSecret(QStringLiteral("Password of %1: ").arg(Whose));
         if (!first) {
             Failure(QStringLiteral("no password given"));
             return std::nullopt;

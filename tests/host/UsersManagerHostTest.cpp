@@ -299,6 +299,21 @@ TEST_F(UsersManagerOnHost, TogglesAndDeletesKeepingEveryByte) {
                           "~/Servers/Data/Accounts/Inactive/bob | sha256sum")),
               digests);
 
+    // New rules over a disabled account: it stays disabled.
+    TAccess granted;
+    granted.FPerms = {TMainPerms::ViewUsers};
+    ASSERT_TRUE(Manager->WriteRules(Q("bob"), Q("new-pw"), granted));
+    const std::optional<TAccess> rewritten = RulesOnHost({Q("bob"), false, false}, Q("new-pw"));
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(rewritten->FPerms, granted.FPerms);
+    EXPECT_EQ(rewritten->UserID, Q("bob"));
+    const TResult<TAccess> read = Manager->ReadRules(Q("bob"), Q("new-pw"));
+    ASSERT_TRUE(read) << read.Error().toStdString();
+    EXPECT_EQ(read->FPerms, granted.FPerms);
+    const TResult<TAccess> wrong = Manager->ReadRules(Q("bob"), Q("b-pw"));
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.Error(), TUsersManager::IncorrectPasswordText);
+
     // Delete: only after Yes.
     Script({TMsgResult::No});
     EXPECT_FALSE(Manager->DeleteAccount(0));

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -70,6 +72,46 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QString, expected);
         QCOMPARE(ui::QtPrompts::QtFilter(filter), expected);
+    }
+
+    // A box with Yes, No and Cancel answers the button clicked; closing it
+    // with Escape is Cancel.
+    void yesNoCancelAnswersTheButton_data() {
+        QTest::addColumn<int>("button");  // 0: Escape
+        QTest::addColumn<int>("result");
+        QTest::newRow("yes") << static_cast<int>(QMessageBox::Yes)
+                             << static_cast<int>(TMsgResult::Yes);
+        QTest::newRow("no") << static_cast<int>(QMessageBox::No)
+                            << static_cast<int>(TMsgResult::No);
+        QTest::newRow("cancel") << static_cast<int>(QMessageBox::Cancel)
+                                << static_cast<int>(TMsgResult::Cancel);
+        QTest::newRow("escape") << 0 << static_cast<int>(TMsgResult::Cancel);
+    }
+
+    void yesNoCancelAnswersTheButton() {
+        QFETCH(int, button);
+        QFETCH(int, result);
+        ui::QtPrompts prompts;
+        int buttons = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            poll.stop();
+            buttons = static_cast<int>(box->standardButtons());
+            if (button == 0)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(static_cast<QMessageBox::StandardButton>(button))->click();
+        });
+        poll.start();
+        const TMsgResult answer =
+            prompts.MessageBox(QStringLiteral("Incorrect Password"), QStringLiteral("Override?"),
+                               TMsgKind::Warning, TMsgButtons::YesNoCancel);
+        QCOMPARE(buttons,
+                 static_cast<int>(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+        QCOMPARE(static_cast<int>(answer), result);
     }
 };
 
