@@ -4,6 +4,7 @@
 
 #include "access/AccessChecks.h"
 #include "access/OnlineList.h"
+#include "access/RuleEditor.h"
 #include "host/FormatText.h"
 #include "host/FramedCommand.h"
 #include "host/HostLock.h"
@@ -40,14 +41,6 @@ const QString InvalidNameTitle = QStringLiteral("Invalid username");
 
 QString NoAccountText(const QString& Name) {
     return QStringLiteral("There is no account named %1.").arg(Name);
-}
-
-// A new rule set as the rule editor starts it: no main permissions, a
-// default rule that allows nothing, no server rules.
-TAccess EmptyRules() {
-    TAccess rules;
-    rules.Enabled = true;
-    return rules;
 }
 
 }  // namespace
@@ -206,7 +199,7 @@ bool TUsersManager::AddUser(const TEditRules& EditRules) {
         FPrompts.InputBox(QStringLiteral("Enter password"),
                           QStringLiteral("Please enter the password"), QString(), true);
     if (!password) return false;
-    TAccess rules = EmptyRules();
+    TAccess rules = TRuleEditor::EmptyRules();
     TCredentials credentials = FCredentials;
     if (!EditRules(rules, credentials)) return false;
     const TResult<> created = CreateAccount(*name, *password, rules);
@@ -255,7 +248,7 @@ bool TUsersManager::EditAccess(int Index, const TEditRules& EditRules) {
             QStringLiteral("New password"), QStringLiteral("Enter the new password for the file."),
             QString(), true);
         if (!fresh) return false;
-        rules = EmptyRules();
+        rules = TRuleEditor::EmptyRules();
         password = *fresh;
         break;
     }
@@ -294,7 +287,7 @@ QString TUsersManager::AccessFileName(const QString& Chosen) {
 
 bool TUsersManager::ToFile(const TEditRules& EditRules) {
     Require(TGuardedAction::ManageUser);
-    TAccess rules = EmptyRules();
+    TAccess rules = TRuleEditor::EmptyRules();
     TCredentials credentials = FCredentials;
     if (!EditRules(rules, credentials)) return false;
     const std::optional<QString> chosen = FPrompts.SaveFile(

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <algorithm>
 
+#include "access/RuleEditor.h"
 #include "access/RulesText.h"
 #include "access/UsersManager.h"
 #include "cli/CliOutput.h"
@@ -122,11 +123,7 @@ protected:
     }
 
     // The rules of --rules, or the rule editor's empty set.
-    TAccess FRules = [] {
-        TAccess empty;
-        empty.Enabled = true;
-        return empty;
-    }();
+    TAccess FRules = TRuleEditor::EmptyRules();
 };
 
 int Done(const TResult<>& Result) {
