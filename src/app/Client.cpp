@@ -39,7 +39,7 @@ Client::Client(TClientSession& State, IPrompts* Prompts)
       FUpdateCheck(std::make_unique<TUpdateCheck>(*FUpdateService, FWindow->prompts())) {
     // The check's messages wait for the end of start-up and of any command,
     // whose wait swallows the clicks a message box needs.
-    FUpdateCheck->MayPrompt = [this] { return FStartedUp && !FState.Runner.CommandBusy; };
+    FUpdateCheck->MayPrompt = [this] { return !FStartingUp && !FState.Runner.CommandBusy; };
     FSignInHooks->SetSignIn(*FSignIn);
     FSignInHooks->OnReloadServers = [this] {
         ReloadServers();
@@ -126,6 +126,7 @@ QString Client::SettingsFolderNow() const {
 }
 
 bool Client::StartUp(const std::function<void(const QString&)>& Step) {
+    FStartingUp = true;
     Step(QStringLiteral("Building Threads"));
     BuildThreads();
     if (WindowSettings::CheckForUpdatesAtStartUp(SettingsFolderNow())) {
@@ -140,7 +141,7 @@ bool Client::StartUp(const std::function<void(const QString&)>& Step) {
     if (!FSignIn->BeginLogin()) return false;
     Step(QStringLiteral("Loading user settings"));
     FSettings->FormData(true);
-    FStartedUp = true;
+    FStartingUp = false;
     return true;
 }
 

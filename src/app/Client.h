@@ -92,7 +92,7 @@ private:
     std::unique_ptr<TUpdateService> FUpdateService;
     std::unique_ptr<TUpdateCheck> FUpdateCheck;
     bool FClosing = false;
-    bool FStartedUp = false;
+    bool FStartingUp = false;
     bool FStartUpCheckBegun = false;
     std::optional<TResult<bool>> FStartUpCheck;
 };

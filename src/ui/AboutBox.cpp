@@ -40,6 +40,7 @@ AboutBox::AboutBox(bool CheckAtStartUp, bool Locked, QWidget* Parent)
     for (QLabel* l : {maker, FVersion}) {
         l->setStyleSheet(TextColorStyle(Colors::Dim));
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setAccessibleName(l->text());
     }
 
     FStartUp->setObjectName(QStringLiteral("checkAtStartUpCheckBox"));

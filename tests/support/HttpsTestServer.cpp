@@ -40,6 +40,7 @@ int LoopbackSocket(bool Listen, quint16& Port) {
 
 class THttpsTestServer::TListener final : public QTcpServer {
 public:
+    // A null Key: plain HTTP.
     TListener(THttpsTestServer& Owner, QSslCertificate Certificate, QSslKey Key)
         : FOwner(Owner), FCertificate(std::move(Certificate)), FKey(std::move(Key)) {}
 
@@ -78,7 +79,7 @@ protected:
             socket->disconnectFromHost();
         });
         connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-        socket->startServerEncryption();
+        if (!FKey.isNull()) socket->startServerEncryption();
     }
 
 private:
@@ -92,7 +93,12 @@ THttpsTestServer::THttpsTestServer() = default;
 THttpsTestServer::~THttpsTestServer() {
     if (!FThread) return;
     QMetaObject::invokeMethod(
-        FListener, [this] { delete FListener; }, Qt::BlockingQueuedConnection);
+        FListener,
+        [this] {
+            delete FListener;
+            delete FPlainListener;
+        },
+        Qt::BlockingQueuedConnection);
     FThread->quit();
     FThread->wait();
 }
@@ -119,13 +125,17 @@ bool THttpsTestServer::Start(QString& Why) {
     FThread->start();
     FListener = new TListener(*this, FCertificate, key);
     FListener->moveToThread(FThread.get());
+    FPlainListener = new TListener(*this, QSslCertificate(), QSslKey());
+    FPlainListener->moveToThread(FThread.get());
     bool listening = false;
     QMetaObject::invokeMethod(
         FListener,
         [this, &listening, &Why] {
-            listening = FListener->listen(QHostAddress::LocalHost);
-            if (!listening) Why = FListener->errorString();
+            listening = FListener->listen(QHostAddress::LocalHost) &&
+                        FPlainListener->listen(QHostAddress::LocalHost);
+            if (!listening) Why = FListener->errorString() + FPlainListener->errorString();
             FPort = FListener->serverPort();
+            FPlainPort = FPlainListener->serverPort();
         },
         Qt::BlockingQueuedConnection);
     return listening;
@@ -138,6 +148,10 @@ void THttpsTestServer::Serve(const QByteArray& Path, TAnswer Answer) {
 
 QString THttpsTestServer::Address() const {
     return Q("https://127.0.0.1:%1").arg(FPort);
+}
+
+QString THttpsTestServer::PlainAddress() const {
+    return Q("http://127.0.0.1:%1").arg(FPlainPort);
 }
 
 QString THttpsTestServer::CertificateFile() const {

@@ -19,6 +19,7 @@ namespace korvath::test {
 // is made afresh by openssl for 127.0.0.1 and trusted by nobody unless the
 // test says so (Certificate(), CertificateFile()). It answers each path with
 // the answer set for it, and 404 for any other; it records every request.
+// The same answers come over plain HTTP on a second port.
 class THttpsTestServer {
 public:
     struct TAnswer {
@@ -47,6 +48,8 @@ public:
     void Serve(const QByteArray& Path, TAnswer Answer);
     // https://127.0.0.1:PORT
     QString Address() const;
+    // http://127.0.0.1:PORT2, where the same answers come without TLS.
+    QString PlainAddress() const;
     QSslCertificate Certificate() const { return FCertificate; }
     // The certificate as a PEM file.
     QString CertificateFile() const;
@@ -64,8 +67,10 @@ private:
     QMap<QByteArray, TAnswer> FAnswers;
     std::vector<TRequest> FRequests;
     std::unique_ptr<QThread> FThread;
-    TListener* FListener = nullptr;  // lives on FThread
+    TListener* FListener = nullptr;       // lives on FThread
+    TListener* FPlainListener = nullptr;  // lives on FThread
     quint16 FPort = 0;
+    quint16 FPlainPort = 0;
 };
 
 // An address on 127.0.0.1 where a connection is taken but never answered,

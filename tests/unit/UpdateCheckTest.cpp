@@ -287,7 +287,8 @@ TEST_F(UpdateServiceTest, DownloadIsStartedOnlyWhenWholeAndMatchingItsChecksum) 
     FServer.Serve("/huge.run",
                   {"200 OK", "application/octet-stream", script, DownloadSizeLimit + 1});
     const QString base = FServer.Address();
-    const QString httpUrl = Q("http://127.0.0.1:%1/korvath.run").arg(QUrl(base).port());
+    // The same file over plain HTTP, which would download.
+    const QString httpUrl = FServer.PlainAddress() + Q("/korvath.run");
 
     enum class TEnd { Refused, Kept, Started };
     const struct {
