@@ -17,7 +17,7 @@ namespace {
 // The file name a download is saved under: the last part of its address when
 // that is a plain name, else "korvath-download".
 QString DownloadFileName(const QString& Url) {
-    const QString name = QUrl(Url).fileName();
+    QString name = QUrl(Url).fileName();
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('\\')))
         return QStringLiteral("korvath-download");
     return name;
@@ -65,20 +65,21 @@ void TUpdateCheck::WhenMayPrompt(std::function<void()> Show) {
 }
 
 void TUpdateCheck::CheckForUpdates(int TimeoutMs, TCheckDone Done) {
-    FService.QueryLatestVersion(TimeoutMs, [this, Done](const TResult<>& Queried) {
-        if (!Queried) return Done(Fail(Queried.Error()));
-        if (!FService.NewerAvailable()) return Done(false);
-        const std::optional<QString> url = FService.LatestAnswer().UpdateUrl();
-        if (!url) return Done(true);
-        WhenMayPrompt([this, url = *url, Done] {
-            FPrompts.ShowMessage(
-                QStringLiteral("New version found"),
-                QStringLiteral("The server confirms that a new version has been released. "
-                               "Version \"%1\". We will now download this version from \r%2")
-                    .arg(VersionText(FService.LatestVersion), ProductPageAddress));
-            Download(url, Done);
+    FService.QueryLatestVersion(
+        TimeoutMs, [this, Done = std::move(Done)](const TResult<>& Queried) {
+            if (!Queried) return Done(Fail(Queried.Error()));
+            if (!FService.NewerAvailable()) return Done(false);
+            const std::optional<QString> url = FService.LatestAnswer().UpdateUrl();
+            if (!url) return Done(true);
+            WhenMayPrompt([this, url = *url, Done] {
+                FPrompts.ShowMessage(
+                    QStringLiteral("New version found"),
+                    QStringLiteral("The server confirms that a new version has been released. "
+                                   "Version \"%1\". We will now download this version from \r%2")
+                        .arg(VersionText(FService.LatestVersion), ProductPageAddress));
+                Download(url, Done);
+            });
         });
-    });
 }
 
 void TUpdateCheck::Download(const QString& Url, const TCheckDone& Done) {
@@ -139,7 +140,7 @@ void TUpdateCheck::Download(const QString& Url, const TCheckDone& Done) {
 }
 
 void TUpdateCheck::CheckFromAboutBox(std::function<void()> Done) {
-    CheckForUpdates(UserCheckTimeout, [this, Done](const TResult<bool>& Checked) {
+    CheckForUpdates(UserCheckTimeout, [this, Done = std::move(Done)](const TResult<bool>& Checked) {
         if (Checked && *Checked) return Done();
         WhenMayPrompt([this, Checked, Done] {
             if (!Checked)

@@ -58,8 +58,7 @@ std::optional<QString> TUpdateAnswer::UpdateUrl() const {
 }
 
 QByteArray TUpdateAnswer::Sha256() const {
-    const QByteArray digest =
-        Object.value(QStringLiteral("sha256")).toString().toLatin1().toLower();
+    QByteArray digest = Object.value(QStringLiteral("sha256")).toString().toLatin1().toLower();
     if (digest.size() != 64) return {};
     for (const char c : digest)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
@@ -121,27 +120,30 @@ void TUpdateService::QueryLatestVersion(int TimeoutMs, TQueryDone Done) {
         reply->abort();
     });
     timer->start(TimeoutMs);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, timedOut, TimeoutMs, Done] {
-        reply->deleteLater();
-        const TResult<> result = [&]() -> TResult<> {
-            if (*timedOut)
-                return Fail(QStringLiteral("The update service did not answer within %1 seconds")
-                                .arg(TimeoutMs / 1000.0));
-            const int status = HttpStatus(*reply);
-            if (reply->error() != QNetworkReply::NoError && status == 0)
-                return Fail(QStringLiteral("The update service could not be reached: ") +
-                            reply->errorString());
-            if (!IsSuccessStatus(status))
-                return Fail(
-                    QStringLiteral("The update service answered with HTTP status %1").arg(status));
-            const TResult<TUpdateAnswer> answer = ReadUpdateAnswer(reply->readAll());
-            if (!answer) return Fail(answer.Error());
-            LatestVersion = answer->Version;
-            Answer = answer->Object;
-            return {};
-        }();
-        Done(result);
-    });
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [this, reply, timedOut, TimeoutMs, Done = std::move(Done)] {
+            reply->deleteLater();
+            const TResult<> result = [&]() -> TResult<> {
+                if (*timedOut)
+                    return Fail(
+                        QStringLiteral("The update service did not answer within %1 seconds")
+                            .arg(TimeoutMs / 1000.0));
+                const int status = HttpStatus(*reply);
+                if (reply->error() != QNetworkReply::NoError && status == 0)
+                    return Fail(QStringLiteral("The update service could not be reached: ") +
+                                reply->errorString());
+                if (!IsSuccessStatus(status))
+                    return Fail(QStringLiteral("The update service answered with HTTP status %1")
+                                    .arg(status));
+                const TResult<TUpdateAnswer> answer = ReadUpdateAnswer(reply->readAll());
+                if (!answer) return Fail(answer.Error());
+                LatestVersion = answer->Version;
+                Answer = answer->Object;
+                return {};
+            }();
+            Done(result);
+        });
 }
 
 TResult<> TUpdateService::QueryLatestVersionAndWait(int TimeoutMs) {
@@ -199,36 +201,39 @@ void TUpdateService::DownloadToFile(const QString& Url, const QString& Path, TDo
         if (length.isValid() && length.toLongLong() > DownloadSizeLimit) refuse(tooLarge);
     });
     connect(reply, &QNetworkReply::readyRead, this, take);
-    connect(reply, &QNetworkReply::finished, this, [reply, file, progress, take, Url, Done] {
-        reply->deleteLater();
-        take();
-        const TResult<QByteArray> result = [&]() -> TResult<QByteArray> {
-            if (!progress->Refusal.isEmpty()) return Fail(progress->Refusal);
-            const int status = HttpStatus(*reply);
-            if (status != 0 && !IsSuccessStatus(status))
-                return Fail(
-                    QStringLiteral("The download of \"%1\" was answered with HTTP status %2")
-                        .arg(Url)
-                        .arg(status));
-            if (reply->error() != QNetworkReply::NoError)
-                return Fail(QStringLiteral("The download of \"%1\" failed: %2")
-                                .arg(Url, reply->errorString()));
-            if (!IsSuccessStatus(status))
-                return Fail(QStringLiteral("The download of \"%1\" got no HTTP answer").arg(Url));
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() != progress->Size)
-                return Fail(QStringLiteral("The download of \"%1\" ended after %2 of %3 bytes")
-                                .arg(Url)
-                                .arg(progress->Size)
-                                .arg(length.toLongLong()));
-            if (!file->commit())
-                return Fail(QStringLiteral("Cannot write \"%1\": %2")
-                                .arg(file->fileName(), file->errorString()));
-            return progress->Hash.result().toHex();
-        }();
-        if (!result) file->cancelWriting();
-        Done(result);
-    });
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [reply, file, progress, take, Url, Done = std::move(Done)] {
+            reply->deleteLater();
+            take();
+            const TResult<QByteArray> result = [&]() -> TResult<QByteArray> {
+                if (!progress->Refusal.isEmpty()) return Fail(progress->Refusal);
+                const int status = HttpStatus(*reply);
+                if (status != 0 && !IsSuccessStatus(status))
+                    return Fail(
+                        QStringLiteral("The download of \"%1\" was answered with HTTP status %2")
+                            .arg(Url)
+                            .arg(status));
+                if (reply->error() != QNetworkReply::NoError)
+                    return Fail(QStringLiteral("The download of \"%1\" failed: %2")
+                                    .arg(Url, reply->errorString()));
+                if (!IsSuccessStatus(status))
+                    return Fail(
+                        QStringLiteral("The download of \"%1\" got no HTTP answer").arg(Url));
+                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                if (length.isValid() && length.toLongLong() != progress->Size)
+                    return Fail(QStringLiteral("The download of \"%1\" ended after %2 of %3 bytes")
+                                    .arg(Url)
+                                    .arg(progress->Size)
+                                    .arg(length.toLongLong()));
+                if (!file->commit())
+                    return Fail(QStringLiteral("Cannot write \"%1\": %2")
+                                    .arg(file->fileName(), file->errorString()));
+                return progress->Hash.result().toHex();
+            }();
+            if (!result) file->cancelWriting();
+            Done(result);
+        });
 }
 
 }  // namespace korvath
