@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "access/AccessChecks.h"
+#include "access/LoginFiles.h"
 #include "access/SignIn.h"
 #include "app/BackgroundRefresher.h"
 #include "app/WindowSettings.h"
@@ -10,6 +11,7 @@
 #include "host/SilentAbort.h"
 #include "session/ClientSession.h"
 #include "ssh/Exception.h"
+#include "ui/AboutBox.h"
 #include "ui/CreateServerDialog.h"
 #include "ui/GuiRunnerHooks.h"
 #include "ui/GuiSignInHooks.h"
@@ -19,6 +21,8 @@
 #include "ui/Sidebar.h"
 #include "ui/TransferProgressDialog.h"
 #include "ui/UsersManagerWindow.h"
+#include "update/UpdateCheck.h"
+#include "update/UpdateService.h"
 
 namespace korvath::app {
 
@@ -31,7 +35,12 @@ Client::Client(TClientSession& State, IPrompts* Prompts)
       FSignInHooks(std::make_unique<ui::GuiSignInHooks>(*FWindow)),
       FSignIn(std::make_unique<TSignIn>(State.Runner, State.Transfer, State.Access,
                                         FWindow->prompts(), *FSignInHooks)),
-      FSettings(std::make_unique<WindowSettings>(*FWindow, State.Access.SettingsFolder)) {
+      FSettings(std::make_unique<WindowSettings>(*FWindow, State.Access.SettingsFolder)),
+      FUpdateService(std::make_unique<TUpdateService>()),
+      FUpdateCheck(std::make_unique<TUpdateCheck>(*FUpdateService, FWindow->prompts())) {
+    // The check's messages wait for the end of start-up and of any command,
+    // whose wait swallows the clicks a message box needs.
+    FUpdateCheck->MayPrompt = [this] { return !FStartingUp && !FState.Runner.CommandBusy; };
     FSignInHooks->SetSignIn(*FSignIn);
     FSignInHooks->OnReloadServers = [this] {
         ReloadServers();
@@ -78,6 +87,8 @@ Client::Client(TClientSession& State, IPrompts* Prompts)
                 [this] { ResumeBackgroundWork(); });
         });
     });
+    QObject::connect(sidebar, &ui::Sidebar::aboutClicked, window,
+                     [this] { RunGuarded([this] { ShowAbout(); }); });
     QObject::connect(sidebar, &ui::Sidebar::logOffClicked, window,
                      [this] { RunGuarded([this] { FSignIn->OpenLoginUI(); }); });
     window->OnCloseQuery = [this] {
@@ -113,6 +124,50 @@ Client::~Client() {
 
 IPrompts& Client::prompts() {
     return FWindow->prompts();
+}
+
+// ---- start-up and the About box ----
+
+QString Client::SettingsFolderNow() const {
+    return FState.Access.SettingsFolder.isEmpty() ? SettingsFolder(FSignIn->DataRoot)
+                                                  : FState.Access.SettingsFolder;
+}
+
+bool Client::StartUp(const std::function<void(const QString&)>& Step) {
+    FStartingUp = true;
+    Step(QStringLiteral("Building Threads"));
+    BuildThreads();
+    if (WindowSettings::CheckForUpdatesAtStartUp(SettingsFolderNow())) {
+        Step(QStringLiteral("Checking for updates"));
+        FStartUpCheckBegun = true;
+        FUpdateCheck->CheckForUpdates(StartUpCheckTimeout, [this](const TResult<bool>& Checked) {
+            FStartUpCheck = Checked;
+            if (!Checked) qWarning("Update check: %s", qUtf8Printable(Checked.Error()));
+        });
+    }
+    Step(QStringLiteral("Logging in"));
+    if (!FSignIn->BeginLogin()) return false;
+    Step(QStringLiteral("Loading user settings"));
+    FSettings->FormData(true);
+    FStartingUp = false;
+    return true;
+}
+
+void Client::ShowAbout() {
+    const QString folder = SettingsFolderNow();
+    auto* box = new ui::AboutBox(WindowSettings::CheckForUpdatesAtStartUp(folder),
+                                 WindowSettings::UpdateCheckTurnedOff(), FWindow.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &ui::AboutBox::checkAtStartUpChanged, box, [this, folder](bool On) {
+        if (!WindowSettings::SetCheckForUpdatesAtStartUp(folder, On))
+            prompts().ShowMessage(QStringLiteral("About Korvath"),
+                                  QStringLiteral("The setting could not be saved in \"%1\".")
+                                      .arg(folder + QStringLiteral("config.ini")),
+                                  TMsgKind::Error);
+    });
+    QObject::connect(box, &ui::AboutBox::checkForUpdatesClicked, box,
+                     [this] { FUpdateCheck->CheckFromAboutBox([] {}); });
+    box->open();
 }
 
 // ---- background work ----

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "host/Prompts.h"
+#include "ssh/Result.h"
 
 class QTimer;
 
 namespace korvath {
 class TSignIn;
-}
+class TUpdateCheck;
+class TUpdateService;
+}  // namespace korvath
 
 namespace korvath {
 class TClientSession;
@@ -44,6 +49,20 @@ public:
     QTimer& errorChecker() { return *FErrorChecker; }
     BackgroundRefresher& backgroundRefresher() { return *FBackground; }
     WindowSettings& windowSettings() { return *FSettings; }
+    TUpdateService& updateService() { return *FUpdateService; }
+    TUpdateCheck& updateCheck() { return *FUpdateCheck; }
+
+    // The start-up steps, each named to Step as it begins: "Building Threads",
+    // "Checking for updates" (when the setting is on; the check goes on in
+    // the background and the sign-in never waits for it), "Logging in" and
+    // "Loading user settings". False when the user gave up signing in.
+    bool StartUp(const std::function<void(const QString&)>& Step);
+    // Whether start-up began an update check, and its outcome once it ended
+    // (true: a newer version was reported).
+    bool StartUpCheckBegun() const { return FStartUpCheckBegun; }
+    const std::optional<TResult<bool>>& StartUpCheckResult() const { return FStartUpCheck; }
+    // Opens the About box over the main window.
+    void ShowAbout();
 
     void BuildThreads();
     void PauseBackgroundWork();
@@ -59,6 +78,8 @@ private:
     // client's prompts, Security Login and views.
     void WireLifecycle();
     void FormCloseQuery();
+    // The folder of "config.ini", also before the sign-in fixed it.
+    QString SettingsFolderNow() const;
 
     TClientSession& FState;
     std::unique_ptr<ui::MainWindow> FWindow;
@@ -68,7 +89,12 @@ private:
     std::unique_ptr<TSignIn> FSignIn;
     std::unique_ptr<WindowSettings> FSettings;
     std::unique_ptr<BackgroundRefresher> FBackground;
+    std::unique_ptr<TUpdateService> FUpdateService;
+    std::unique_ptr<TUpdateCheck> FUpdateCheck;
     bool FClosing = false;
+    bool FStartingUp = false;
+    bool FStartUpCheckBegun = false;
+    std::optional<TResult<bool>> FStartUpCheck;
 };
 
 }  // namespace korvath::app

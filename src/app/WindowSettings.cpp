@@ -14,6 +14,24 @@ namespace korvath::app {
 
 namespace {
 const QString ConfigFileName = QStringLiteral("config.ini");
+const QString SettingsSection = QStringLiteral("Settings");
+const QString CheckForUpdatesKey = QStringLiteral("CheckForUpdates");
+}  // namespace
+
+bool WindowSettings::UpdateCheckTurnedOff() {
+    return qEnvironmentVariable("KORVATH_NO_UPDATE_CHECK") == QStringLiteral("1");
+}
+
+bool WindowSettings::CheckForUpdatesAtStartUp(const QString& Folder) {
+    if (UpdateCheckTurnedOff()) return false;
+    return TIniFile(Folder + ConfigFileName).ReadInteger(SettingsSection, CheckForUpdatesKey, 1) !=
+           0;
+}
+
+bool WindowSettings::SetCheckForUpdatesAtStartUp(const QString& Folder, bool On) {
+    TIniFile ini(Folder + ConfigFileName);
+    ini.WriteInteger(SettingsSection, CheckForUpdatesKey, On ? 1 : 0);
+    return ini.Save();
 }
 
 WindowSettings::WindowSettings(ui::MainWindow& Window, const QString& SettingsFolder)

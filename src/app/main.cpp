@@ -9,6 +9,7 @@
 #include "ui/MainWindow.h"
 #include "ui/SplashWindow.h"
 #include "ui/Theme.h"
+#include "update/AppVersion.h"
 
 using namespace korvath;
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvath"));
     QApplication::setOrganizationName(QStringLiteral("VelmoraSoftware"));
-    QApplication::setApplicationVersion(QStringLiteral(KORVATH_VERSION));
+    QApplication::setApplicationVersion(VersionText(AppVersion));
     ui::ApplyDarkTheme(app);
 
     // The windows in their order: the main window (with the wait box and the
@@ -30,14 +31,7 @@ int main(int argc, char** argv) {
 
     const auto step = [&splash](const QString& Text) { splash.SetSplashStep(Text); };
     state.Catalogue.SetSplashStep = step;
-
-    step(QStringLiteral("Building Threads"));
-    client.BuildThreads();
-    step(QStringLiteral("Checking for updates"));
-    step(QStringLiteral("Logging in"));
-    if (!client.signIn().BeginLogin()) return 0;
-    step(QStringLiteral("Loading user settings"));
-    client.windowSettings().FormData(true);
+    if (!client.StartUp(step)) return 0;
 
     splash.Finish();
     state.Catalogue.SetSplashStep = nullptr;

@@ -19,6 +19,10 @@ std::optional<int> ParseCommandLine(const QStringList& Args, TCommandLine& Line)
             Line.Help = true;
             return std::nullopt;
         }
+        if (a == QStringLiteral("--version") && rest.isEmpty()) {
+            Line.Version = true;
+            return std::nullopt;
+        }
         auto value = [&](QString& Target) {
             if (i + 1 >= Args.size()) return false;
             Target = Args[++i];

@@ -20,7 +20,8 @@ struct TCommandLine {
     TConnectOptions Options;
     QString Command;
     QStringList Args;
-    bool Help = false;  // --help or -h: print the usage and stop
+    bool Help = false;     // --help or -h: print the usage and stop
+    bool Version = false;  // --version: print the program's version and stop
 };
 
 // The one option parser of the client. Options may stand before or after the

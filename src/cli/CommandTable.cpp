@@ -9,6 +9,7 @@ namespace {
 const char* const UsageHead =
     "Usage: korvath-cli [connection options] COMMAND [ARGUMENTS]\n"
     "       korvath-cli help COMMAND\n"
+    "       korvath-cli --version\n"
     "\n"
     "Runs one action on a Minecraft server host over SSH.\n"
     "\n"
@@ -43,9 +44,10 @@ const char* const UsageTail =
 constexpr qsizetype HelpColumn = 22;
 
 using TGroup = std::span<const TCommandInfo> (*)();
-const std::array<TGroup, 10> Groups = {
-    ShellCommands,   FileCommands,  ServerCommands, ConfigCommands, LifecycleCommands,
-    ConsoleCommands, AddonCommands, WorldCommands,  AccessCommands, UserCommands};
+const std::array<TGroup, 11> Groups = {ShellCommands,  FileCommands,      ServerCommands,
+                                       ConfigCommands, LifecycleCommands, ConsoleCommands,
+                                       AddonCommands,  WorldCommands,     AccessCommands,
+                                       UserCommands,   UpdateCommands};
 
 // One line of the table as the usage text shows it: the synopsis, and the
 // help beside it when the synopsis leaves room, else below it.

@@ -21,6 +21,7 @@ std::span<const TCommandInfo> AddonCommands();      // addons, addon
 std::span<const TCommandInfo> WorldCommands();      // world
 std::span<const TCommandInfo> AccessCommands();     // key, access
 std::span<const TCommandInfo> UserCommands();       // users, user
+std::span<const TCommandInfo> UpdateCommands();     // update
 
 // The Make of a command that takes no sub-word.
 template <class TCommand>

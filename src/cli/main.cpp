@@ -7,6 +7,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliOutput.h"
 #include "cli/CommandTable.h"
+#include "update/AppVersion.h"
 
 using namespace korvath;
 using namespace korvath::cli;
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
         return *usage;
     if (line.Help) {
         PrintOut(UsageText());
+        return ExitOk;
+    }
+    if (line.Version) {
+        PrintOut(QStringLiteral("korvath-cli ") + VersionText(AppVersion) + QLatin1Char('\n'));
         return ExitOk;
     }
     if (line.Command == QStringLiteral("help")) return PrintHelp(line.Args);

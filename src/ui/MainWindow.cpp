@@ -37,8 +37,6 @@ MainWindow::MainWindow(TClientSession& State, IPrompts* Prompts, QWidget* Parent
     setCentralWidget(FSplitter);
     SetSidebarWidth(DefaultSidebarWidth);
     connect(FSplitter, &QSplitter::splitterMoved, FSidebar, &Sidebar::UpdateStrips);
-    connect(FSidebar, &Sidebar::aboutClicked, this,
-            [this] { RunGuarded([this] { ShowAbout(); }); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -52,13 +50,6 @@ void MainWindow::SetSidebarWidth(int Width) {
     const int total = std::max(FSplitter->width(), width());
     FSplitter->setSizes({Width, std::max(1, total - Width)});
     FSidebar->UpdateStrips();
-}
-
-void MainWindow::ShowAbout() {
-    FPromptsInUse->ShowMessage(
-        QStringLiteral("About Korvath"),
-        QStringLiteral("Korvath %1\nEngine Version R23\n\nRuns your Minecraft servers over SSH.")
-            .arg(QCoreApplication::applicationVersion()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* Event) {

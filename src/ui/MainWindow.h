@@ -42,7 +42,6 @@ public:
 
     int SidebarWidth() const;
     void SetSidebarWidth(int Width);
-    void ShowAbout();
 
     // Runs when the window closes, before the program quits.
     std::function<void()> OnCloseQuery;

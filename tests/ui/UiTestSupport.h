@@ -16,6 +16,7 @@
 #include "TestHost.h"
 #include "access/AccessRules.h"
 #include "access/LoginFiles.h"
+#include "access/SignIn.h"
 #include "app/Client.h"
 #include "session/ClientSession.h"
 #include "ui/MainWindow.h"
@@ -123,11 +124,17 @@ public:
     // own extension of it), not yet shown; null when the sign-in fails.
     template <typename TWindow = TSignedInWindow>
     std::unique_ptr<TWindow> SignIn() const {
+        auto w = Unsigned<TWindow>();
+        if (!w->client->signIn().BeginLogin()) return nullptr;
+        return w;
+    }
+    // A new window that signs in from this folder, not signed in yet.
+    template <typename TWindow = TSignedInWindow>
+    std::unique_ptr<TWindow> Unsigned() const {
         auto w = std::make_unique<TWindow>();
         w->client = std::make_unique<app::Client>(w->state, &w->prompts);
         w->client->signIn().DataRoot = FDir.path();
         w->client->signIn().KnownHostsFile = KnownHosts();
-        if (!w->client->signIn().BeginLogin()) return nullptr;
         return w;
     }
 
