@@ -1,5 +1,7 @@
 #include "ui/QtPrompts.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -63,12 +65,16 @@ TMsgResult QtPrompts::MessageBox(const QString& Title, const QString& Text, TMsg
 
 std::optional<QString> QtPrompts::InputBox(const QString& Title, const QString& Prompt,
                                            const QString& Default, bool Secret) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(FOwner.data(), Title, Prompt,
-                              Secret ? QLineEdit::Password : QLineEdit::Normal, Default, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    QInputDialog box(FOwner.data());
+    box.setWindowTitle(Title);
+    box.setLabelText(Prompt);
+    box.setTextEchoMode(Secret ? QLineEdit::Password : QLineEdit::Normal);
+    box.setTextValue(Default);
+    // A long preset text (a login key to copy) shows whole, within reason.
+    const int wanted = box.fontMetrics().horizontalAdvance(Default) + 60;
+    box.resize(std::clamp(wanted, box.sizeHint().width(), 900), box.sizeHint().height());
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    return box.textValue();
 }
 
 QStringList QtPrompts::OpenFiles(const QString& Title, const QString& Filter, bool Multiple,

@@ -81,6 +81,16 @@ UsersManagerWindow::UsersManagerWindow(TClientSession& Session, IPrompts& Prompt
     title->setBuddy(FList);
     layout->addWidget(FList, 1);
 
+    FEmpty = new QLabel(
+        QStringLiteral("No accounts yet. \"Add new user\" makes one: the person then signs in "
+                       "with the login key (the eye button), the user name and the password."),
+        this);
+    FEmpty->setObjectName(QStringLiteral("emptyLabel"));
+    FEmpty->setWordWrap(true);
+    FEmpty->setStyleSheet(TextColorStyle(Colors::Dim));
+    FEmpty->hide();
+    layout->addWidget(FEmpty);
+
     FProblem = new QLabel(this);
     FProblem->setObjectName(QStringLiteral("problemLabel"));
     FProblem->setAccessibleName(QStringLiteral("Problem"));
@@ -180,6 +190,7 @@ void UsersManagerWindow::ShowAccounts() {
     FProblem->setText(FManager->LoadError());
     FProblem->setAccessibleDescription(FManager->LoadError());
     FProblem->setVisible(!FManager->LoadError().isEmpty());
+    FEmpty->setVisible(accounts.isEmpty() && FManager->LoadError().isEmpty());
     UpdateButtons();
 }
 

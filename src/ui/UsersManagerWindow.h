@@ -58,6 +58,7 @@ private:
     std::unique_ptr<TUsersManager> FManager;
     QListWidget* FList = nullptr;
     QLabel* FProblem = nullptr;
+    QLabel* FEmpty = nullptr;
     QPushButton* FAdd = nullptr;
     QPushButton* FEdit = nullptr;
     QPushButton* FDelete = nullptr;

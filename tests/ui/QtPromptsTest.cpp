@@ -52,6 +52,30 @@ private slots:
         QCOMPARE(*answer, QStringLiteral("typed"));
     }
 
+    // A long preset text, a login key to copy, shows whole in the box.
+    void longPresetTextShowsWhole() {
+        ui::QtPrompts prompts;
+        const QString key(96, QLatin1Char('A'));
+        bool whole = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            poll.stop();
+            auto* field = dialog->findChild<QLineEdit*>();
+            whole =
+                field != nullptr && field->width() >= field->fontMetrics().horizontalAdvance(key);
+            dialog->reject();
+        });
+        poll.start();
+        const std::optional<QString> answer =
+            prompts.InputBox(QStringLiteral("Access Key"),
+                             QStringLiteral("Here is the login access key:"), key, false);
+        QVERIFY(!answer.has_value());
+        QVERIFY(whole);
+    }
+
     // The core's "description|patterns" filters become Qt's; Qt's own pass.
     void filtersReachTheDialogInQtsForm_data() {
         QTest::addColumn<QString>("filter");

@@ -95,6 +95,8 @@ private Q_SLOTS:
         QVERIFY(m);
         QCOMPARE(m->window->windowTitle(), QStringLiteral("Access Users Manager"));
         QVERIFY(m->Rows().isEmpty());
+        QVERIFY(m->window->findChild<QLabel*>(QStringLiteral("emptyLabel"))->isVisible());
+        test::SaveShot(*m->window, "users-manager-empty");
         QVERIFY(!m->Named<QPushButton>(QStringLiteral("Edit Access"))->isEnabled());
         QVERIFY(!m->Named<QPushButton>(QStringLiteral("Delete"))->isEnabled());
 
@@ -104,6 +106,7 @@ private Q_SLOTS:
         QVERIFY(m->signedIn->prompts.AllAnswered());
         QCOMPARE(m->edits, 1);
         QCOMPARE(m->Rows(), QStringList{QStringLiteral("carol, enabled, offline")});
+        QVERIFY(!m->window->findChild<QLabel*>(QStringLiteral("emptyLabel"))->isVisible());
         QCOMPARE(Accounts(), QStringLiteral("Active/carol\n"));
 
         // Another administrator's accounts: one disabled, one signed in now.
