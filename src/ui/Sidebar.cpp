@@ -1,12 +1,16 @@
 #include "ui/Sidebar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "ui/Pictures.h"
 #include "ui/ServerListModel.h"
@@ -68,6 +72,16 @@ Sidebar::Sidebar(const TServerState& Servers, QWidget* Parent) : QWidget(Parent)
     FServerList->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(FServerList, &QListView::clicked, this,
             [this](const QModelIndex& Index) { Q_EMIT serverClicked(Index.row()); });
+    // The row a key moved to is picked as a click picks it; the rows the
+    // window marks itself (SetCurrentRow) and the press of a click are not.
+    FServerList->installEventFilter(this);
+    connect(FServerList, &QListView::activated, this, [this](const QModelIndex& Index) {
+        if (FKeyMoving) Q_EMIT serverClicked(Index.row());
+    });
+    connect(FServerList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& Current) {
+                if (FKeyMoving && Current.isValid()) Q_EMIT serverClicked(Current.row());
+            });
     layout->addWidget(FServerList, 1);
 
     FBottomStrip = new QWidget(this);
@@ -105,14 +119,27 @@ void Sidebar::SetBusy(bool Busy) {
 }
 
 void Sidebar::SetCurrentRow(int Row) {
+    // A row the window marks is never taken for one a key moved to.
+    const bool keyMoving = std::exchange(FKeyMoving, false);
     FServerList->setCurrentIndex(Row >= 0 ? FListModel->index(Row) : QModelIndex());
     if (Row < 0) FServerList->clearSelection();
+    FKeyMoving = keyMoving;
 }
 
 void Sidebar::UpdateStrips() {
     const int w = width();
     FTopStrip->setVisible(w >= 176);
     FBottomStrip->setVisible(w > 275);
+}
+
+bool Sidebar::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FServerList && Event->type() == QEvent::KeyPress) {
+        // The list moves its current row while it handles the key, right
+        // after this returns; the flag is down again once that is done.
+        FKeyMoving = true;
+        QTimer::singleShot(0, this, [this] { FKeyMoving = false; });
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void Sidebar::resizeEvent(QResizeEvent* Event) {

@@ -17,7 +17,8 @@ class ServerListModel;
 // The main window's left column: the welcome line, the Control strip with
 // Reload, the busy bar, the server list and the bottom buttons (New, Users,
 // About, Log off). It only shows; what its controls do is connected by the
-// window through its signals.
+// window through its signals. Moving through the server list with the keys
+// picks the server as a click does.
 class Sidebar final : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +48,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     QLabel* FWelcome = nullptr;
@@ -55,6 +57,8 @@ private:
     QProgressBar* FBusy = nullptr;
     QListView* FServerList = nullptr;
     ServerListModel* FListModel = nullptr;
+    // Set while a key the list moves by is being handled.
+    bool FKeyMoving = false;
 };
 
 }  // namespace korvath::ui

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListView>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -100,6 +101,12 @@ private Q_SLOTS:
         QCOMPARE(InformationText(client, QStringLiteral("Motd:")),
                  QStringLiteral("\"A Minecraft Server\""));
         QCOMPARE(InformationText(client, QStringLiteral("PVP:")), QStringLiteral("true"));
+        // A screen reader hears the field's name and its value.
+        QLabel* motd = nullptr;
+        for (QLabel* l : window.findChildren<QLabel*>())
+            if (l->accessibleName() == QStringLiteral("Motd")) motd = l;
+        QVERIFY(motd != nullptr);
+        QCOMPARE(motd->accessibleDescription(), QStringLiteral("\"A Minecraft Server\""));
         QVERIFY(!window.findChild<QWidget*>(QStringLiteral("startButton"))->isEnabled());
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("stopButton"))->isEnabled());
         test::SaveShot(window, "main-running");
@@ -133,6 +140,31 @@ private Q_SLOTS:
         client.ReloadServers();
         QVERIFY(!window.serverView()->ServerShown());
         QCOMPARE(model->rowCount(), 3);
+        QVERIFY(w->prompts.Unexpected.isEmpty());
+    }
+
+    // The arrow keys in the server list pick the server, and the view
+    // follows, as a click does.
+    void arrowKeysPickTheServer() {
+        auto w = home.SignIn();
+        QVERIFY(w);
+        QVERIFY(w->Show());
+        QListView* list = w->Find<QListView>(QStringLiteral("serverList"));
+        list->setFocus();
+        // Focus marks the first row; a move picks.
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(w->state.Servers.SelectedServer, 1);
+        QVERIFY(w->window().serverView()->ServerShown());
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(w->state.Servers.SelectedServer, 2);
+        QCOMPARE(list->currentIndex().row(), 2);
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(w->state.Servers.SelectedServer, 0);
+        // Enter picks the marked row again.
+        w->client->SelectServer(2);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(w->state.Servers.SelectedServer, 0);
         QVERIFY(w->prompts.Unexpected.isEmpty());
     }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "AccessFixtures.h"
 #include "ScriptedPrompts.h"
 #include "UiTestSupport.h"
 #include "access/AccessTable.h"
@@ -30,12 +31,7 @@ QString Q(const char* Text) {
 }
 
 TServerAccess Rule(const char* ID, bool View, TServPageAccessSet Pages, TServAccessSet Actions) {
-    TServerAccess r;
-    r.ServerID = Q(ID);
-    r.ViewServer = View;
-    r.PagesAccess = Pages;
-    r.SettingsAccess = Actions;
-    return r;
+    return test::ServerRule(ID, View, Pages, Actions);
 }
 
 // A control of W by its accessible name; null when there is none or more.

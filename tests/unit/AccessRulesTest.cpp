@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <ostream>
 
+#include "AccessFixtures.h"
 #include "ScriptedPrompts.h"
 #include "access/AccessChecks.h"
 #include "access/AccessRules.h"
@@ -32,12 +33,7 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
 TServerAccess Rule(const QString& ID, bool View, TServPageAccessSet Pages, TServAccessSet Actions) {
-    TServerAccess r;
-    r.ServerID = ID;
-    r.ViewServer = View;
-    r.PagesAccess = Pages;
-    r.SettingsAccess = Actions;
-    return r;
+    return test::ServerRule(ID, View, Pages, Actions);
 }
 
 // A user with a permission, a default rule, and two rules for one ID.

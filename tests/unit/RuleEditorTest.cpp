@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "AccessFixtures.h"
 #include "ScriptedPrompts.h"
 #include "access/Cipher.h"
 #include "access/RuleEditor.h"
@@ -36,12 +37,7 @@ QString Q(const char* Text) {
 }
 
 TServerAccess Rule(const char* ID, bool View, TServPageAccessSet Pages, TServAccessSet Actions) {
-    TServerAccess r;
-    r.ServerID = Q(ID);
-    r.ViewServer = View;
-    r.PagesAccess = Pages;
-    r.SettingsAccess = Actions;
-    return r;
+    return test::ServerRule(ID, View, Pages, Actions);
 }
 
 // An editor over a catalogue that holds the servers "lobby" and "survival",

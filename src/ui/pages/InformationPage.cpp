@@ -21,11 +21,19 @@ namespace korvath::ui {
 
 namespace {
 
+// A label that shows the value of a field: named after the field (without
+// its colon), its value also its accessible description, so that a screen
+// reader says both.
 QLabel* ValueLabel(const QString& AccessibleName, QWidget* Parent) {
     auto* value = new QLabel(Parent);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setAccessibleName(AccessibleName);
+    value->setAccessibleName(QString(AccessibleName).remove(QLatin1Char(':')).trimmed());
     return value;
+}
+
+void ShowValue(QLabel* Label, const QString& Text) {
+    Label->setText(Text);
+    Label->setAccessibleDescription(Text);
 }
 
 }  // namespace
@@ -104,7 +112,8 @@ QString InformationPage::FieldText(const QString& FieldCaption) const {
 void InformationPage::ShowServer() {
     const TServerInformation info = TServerInformation::Describe(FContext.State.Servers);
     for (const QList<TInformationField>* group : {&info.ServerFields, &info.StatusFields})
-        for (const TInformationField& field : *group) FFields[field.Caption]->setText(field.Value);
+        for (const TInformationField& field : *group)
+            ShowValue(FFields[field.Caption], field.Value);
     FFields[QStringLiteral("Server Status")]->setStyleSheet(
         QStringLiteral("color: %1; font-weight: bold;")
             .arg((info.Running ? Colors::Running : Colors::Warning).name()));
@@ -118,7 +127,7 @@ void InformationPage::ShowServer() {
         return properties.GetServerProperty(Key);
     };
     for (const TInformationField& field : TServerInformation::Settings(property))
-        FFields[field.Caption]->setText(field.Value);
+        ShowValue(FFields[field.Caption], field.Value);
 }
 
 // One wheel step moves the page by a quarter of the wheel's delta.
