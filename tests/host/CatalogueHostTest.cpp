@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "CliProcess.h"
+#include "DemoHost.h"
 #include "HostTree.h"
 #include "ScriptedRunner.h"
 #include "TestHost.h"
@@ -47,8 +48,7 @@ QStringList Describe(const QVector<TServer>& Servers) {
 struct TSessions {
     QStringList Names;
     explicit TSessions(const QStringList& AName) : Names(AName) {
-        for (const QString& n : Names)
-            HostShell(Q("tmux new-session -d -s '") + n + Q("' 'sleep 600'"));
+        for (const QString& n : Names) test::NewTmuxSession(n, Q("sleep 600"));
     }
     ~TSessions() {
         for (const QString& n : Names)

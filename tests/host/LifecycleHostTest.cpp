@@ -188,7 +188,7 @@ TEST_F(LifecycleHost, NewStartStopTerminate) {
     // keeps tmux's server, and so its message, alive.)
     ASSERT_TRUE(State.CurrentServer().Running());
     Started.append(id + Q("-keep"));
-    HostShell(Q("tmux new-session -d -s ") + id + Q("-keep 'sleep 600'"));
+    test::NewTmuxSession(id + Q("-keep"), Q("sleep 600"));
     Prompts.QueueOk();
     EXPECT_FALSE(Life->Stop());
     EXPECT_EQ(Life->LastError, Q("can't find session: ") + id);

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "DemoHost.h"
 #include "HostTree.h"
 #include "ScriptedPrompts.h"
 #include "SessionOnHost.h"
@@ -203,7 +204,7 @@ TEST_F(WorldHost, EachDeletionEntryRemovesExactlyItsFolders) {
 
     // The host refuses while the server's session runs, whatever the client
     // last saw.
-    HostShell(Q("tmux new-session -d -s worldtest 'sleep 600'"));
+    test::NewTmuxSession(Q("worldtest"), Q("sleep 600"));
     const QString running = Tree();
     Prompts.Calls.clear();
     Prompts.QueueOk();
@@ -374,7 +375,7 @@ TEST_F(WorldHost, AStoppedUploadKeepsTheWorld) {
 
     // The host refuses the swap while the server's session runs, and an
     // archive the host cannot unpack goes no further; nothing is left behind.
-    HostShell(Q("tmux new-session -d -s worldtest 'sleep 600'"));
+    test::NewTmuxSession(Q("worldtest"), Q("sleep 600"));
     TWorldManager world(Session, Prompts);
     TResult<> replaced = world.ReplaceWorld(valid);
     ASSERT_FALSE(replaced.Ok());

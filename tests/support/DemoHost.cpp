@@ -11,6 +11,7 @@
 #include "host/FormatText.h"
 #include "host/HexTransfer.h"
 #include "host/HostPaths.h"
+#include "ssh/ShellQuote.h"
 
 namespace korvath::test {
 
@@ -70,6 +71,14 @@ void MakeDemoServers() {
 
 void StopAllServers() {
     HostShell(QStringLiteral("tmux kill-server 2>/dev/null; true"));
+}
+
+void NewTmuxSession(const QString& Name, const QString& Command) {
+    HostShell(
+        QStringLiteral("for i in $(seq 50); do e=$(tmux new-session -d -s %1 %2 2>&1) && exit 0; "
+                       "case $e in *'server exited unexpectedly'*) sleep 0.1 ;; *) break ;; esac; "
+                       "done; echo \"$e\" >&2; exit 1")
+            .arg(QuoteShellWord(Name), QuoteShellWord(Command)));
 }
 
 }  // namespace korvath::test

@@ -39,6 +39,12 @@ void MakeDemoServers();
 // Stops every tmux session of the test account.
 void StopAllServers();
 
+// Starts the detached tmux session Name running the shell command Command.
+// When the last session ended just before, tmux's server may still be going
+// away and refuse the new session ("server exited unexpectedly"); that is
+// tried again, any other refusal fails.
+void NewTmuxSession(const QString& Name, const QString& Command);
+
 // A test on the demo servers of a freshly prepared test host (see
 // MakeDemoServers), every server stopped again afterwards.
 class DemoServersTest : public FreshHostTest {
