@@ -152,15 +152,11 @@ UsersManagerWindow::~UsersManagerWindow() = default;
 void UsersManagerWindow::Open(TClientSession& Session, IPrompts& Prompts, QWidget* Parent,
                               const std::function<void()>& Pause,
                               const std::function<void()>& Resume) {
-    TUsersManager(Session.Runner, Session.Transfer, Prompts, Session.Access.UserAccess,
-                  Session.Access.Credentials)
-        .RequireOpenRight();
+    UsersManagerWindow window(Session, Prompts, Parent);
+    window.manager().RequireOpenRight();
     if (Pause) Pause();
-    {
-        UsersManagerWindow window(Session, Prompts, Parent);
-        window.Reload();
-        window.exec();
-    }
+    window.Reload();
+    window.exec();
     if (Resume) Resume();
 }
 

@@ -6,10 +6,36 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "ui/QtPrompts.h"
 
 using namespace korvath;
+
+namespace {
+
+// Calls Answer with the modal dialog of type T once it shows, polling the
+// event loop the prompt under test runs; the poll stops with the first one.
+template <typename T>
+class TAnswerWhenShown {
+public:
+    explicit TAnswerWhenShown(std::function<void(T*)> Answer) : FAnswer(std::move(Answer)) {
+        FPoll.setInterval(10);
+        QObject::connect(&FPoll, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            FPoll.stop();
+            FAnswer(dialog);
+        });
+        FPoll.start();
+    }
+
+private:
+    std::function<void(T*)> FAnswer;
+    QTimer FPoll;
+};
+
+}  // namespace
 
 class QtPromptsTest : public QObject {
     Q_OBJECT
@@ -29,12 +55,7 @@ private slots:
         int seenMode = -1;
         QString seenTitle;
         // Answers the box once it shows: types into its field and accepts it.
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) return;
-            poll.stop();
+        const TAnswerWhenShown<QInputDialog> answerer([&](QInputDialog* dialog) {
             seenTitle = dialog->windowTitle();
             auto* field = dialog->findChild<QLineEdit*>();
             if (field != nullptr) {
@@ -43,7 +64,6 @@ private slots:
             }
             dialog->accept();
         });
-        poll.start();
         const std::optional<QString> answer = prompts.InputBox(
             QStringLiteral("Enter Password"), QStringLiteral("Password:"), QString(), secret);
         QCOMPARE(seenTitle, QStringLiteral("Enter Password"));
@@ -57,18 +77,12 @@ private slots:
         ui::QtPrompts prompts;
         const QString key(96, QLatin1Char('A'));
         bool whole = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) return;
-            poll.stop();
+        const TAnswerWhenShown<QInputDialog> answerer([&](QInputDialog* dialog) {
             auto* field = dialog->findChild<QLineEdit*>();
             whole =
                 field != nullptr && field->width() >= field->fontMetrics().horizontalAdvance(key);
             dialog->reject();
         });
-        poll.start();
         const std::optional<QString> answer =
             prompts.InputBox(QStringLiteral("Access Key"),
                              QStringLiteral("Here is the login access key:"), key, false);
@@ -117,19 +131,13 @@ private slots:
         QFETCH(int, result);
         ui::QtPrompts prompts;
         int buttons = 0;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) return;
-            poll.stop();
+        const TAnswerWhenShown<QMessageBox> answerer([&](QMessageBox* box) {
             buttons = static_cast<int>(box->standardButtons());
             if (button == 0)
                 QTest::keyClick(box, Qt::Key_Escape);
             else
                 box->button(static_cast<QMessageBox::StandardButton>(button))->click();
         });
-        poll.start();
         const TMsgResult answer =
             prompts.MessageBox(QStringLiteral("Incorrect Password"), QStringLiteral("Override?"),
                                TMsgKind::Warning, TMsgButtons::YesNoCancel);
